@@ -357,6 +357,7 @@ void FocusRegions::settle()
         beforeWindow = std::exchange(m_beforeWindow, nullptr);
         beforeWindowByKeys = m_beforeWindowByKeys;
     }
+    const QPointer<QWidget> beforePopup = std::exchange(m_beforePopup, nullptr);
     QWidget* focus = window->focusWidget();
     if (covered()) {
         // The layer over the window keeps the keyboard, but not on a
@@ -399,10 +400,12 @@ void FocusRegions::settle()
     }
     // Back from a window of ours to where it had been: the keys took it
     // there only if they had before the window opened.
-    const bool byKeys = (beforeWindow && focus == beforeWindow
-                             ? beforeWindowByKeys
-                             : FocusRing::instance() && FocusRing::instance()->keyboardMode())
-                        || focus == FocusReturn::returning();
+    bool byKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+    if (beforeWindow && focus == beforeWindow)
+        byKeys = beforeWindowByKeys;
+    else if (beforePopup && focus == beforePopup)
+        byKeys = m_beforePopupByKeys;
+    byKeys = byKeys || focus == FocusReturn::returning();
     const bool sound = focus && focus->isVisible() && focus->isEnabled() && FocusReturn::mayReturn(focus, byKeys)
                        && !((displaced || handedOn) && focus != FocusReturn::returning());
     if (sound)
@@ -489,6 +492,13 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
             QWidget* top = m_screen.window();
             // Not a menu: an item chosen in it may put the keyboard in a
             // field on purpose (a section's name), and there it stays.
+            // A popup is not yet among the open ones as it shows: none is
+            // open before the first.
+            if (widget && top && top->isVisible() && widget->windowType() == Qt::Popup && standsOver(widget, top)
+                && !QApplication::activePopupWidget()) {
+                m_beforePopup = top->focusWidget();
+                m_beforePopupByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+            }
             if (widget && top && top->isVisible() && standsOver(widget, top) && widget->windowType() != Qt::Popup
                 && !m_windowOver) {
                 m_windowOver = true;

@@ -94,6 +94,11 @@ private:
     QPointer<QWidget> m_beforeWindow;
     bool m_beforeWindowByKeys = false;
     bool m_windowOver = false;
+    // What had the keyboard when the first popup opened over this window,
+    // and whether the keys had taken it there: keys used inside the popup
+    // (arrows through a grid) say nothing of how it got there.
+    QPointer<QWidget> m_beforePopup;
+    bool m_beforePopupByKeys = false;
     // The control that went out of use with the keyboard on it, and where
     // Qt handed the keyboard on to.
     QPointer<QWidget> m_handedFrom;

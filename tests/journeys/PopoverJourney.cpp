@@ -9,6 +9,7 @@
 #include "app/composer/MessageField.h"
 #include "app/state/ChatControl.h"
 #include "core/store/ChatBook.h"
+#include "core/transcript/ChatRow.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -87,6 +88,81 @@ TEST_F(Journey, TheEmojiPickerOfALowMessageOpensInsideTheWindow)
         << " leaves the window at (" << inside.x() << ", " << inside.y() << ") " << inside.width() << " × "
         << inside.height();
     input.chord({"Escape"});
+}
+
+// A reaction picked from the picker's grid by keys, the picker opened with
+// the pointer while a draft was being written: the keyboard goes back to
+// the draft, and what is typed next joins it.
+TEST_F(Journey, APickFromTheEmojiGridGivesTheKeyboardBackToTheDraft)
+{
+    const QString chat = QStringLiteral("bookkeeper");
+    openChat(chat);
+    MessageField* field = composerField();
+    input.click(*field);
+    input.type(QStringLiteral("ab"));
+    ASSERT_TRUE(waitFor([&] { return field->toPlainText() == u"ab"; }, "the draft typed"));
+    TranscriptView* rows = transcript();
+    std::optional<Bubble> last;
+    for (const ChatRow& row : chatBook().rows(chat))
+        if (const Bubble* bubble = row.get<Bubble>())
+            last = *bubble;
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(waitFor([&] { return rows->rowContentRect(last->id).has_value(); }, "the message laid out"));
+    const QRectF bubble = *rows->rowContentRect(last->id);
+    input.moveTo(*rows->viewport(), bubble.center().toPoint());
+
+    HoverBar* bar = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (HoverBar* shown : window().findChildren<HoverBar*>()) {
+                if (shown->isVisible() && shown->bubble().id == last->id)
+                    bar = shown;
+            }
+            return bar != nullptr;
+        },
+        "the hover bar of the message"));
+    BarButton* react = nullptr;
+    for (BarButton* button : bar->buttons()) {
+        if (button->symbol() == u"face.smiling")
+            react = button;
+    }
+    ASSERT_TRUE(react);
+    input.click(*react);
+    ASSERT_TRUE(waitFor([] { return TapbackBar::openBar() && TapbackBar::openBar()->isVisible(); }, "the reactions bar"));
+    TapbackBar::openBar()->finishEntrance();
+    input.click(*TapbackBar::openBar()->moreButton());
+    EmojiPicker* picker = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            picker = popup ? popup->findChild<EmojiPicker*>() : nullptr;
+            return picker && picker->field()->hasFocus();
+        },
+        "the picker's search"));
+
+    input.type(QStringLiteral("rock"));
+    ASSERT_TRUE(waitFor([&] { return picker->field()->text() == u"rock"; }, "the query typed"));
+    ASSERT_FALSE(picker->sections().isEmpty());
+    const QString chosen = picker->sections().first().emojis.first().character;
+    input.chord({"Down"});
+    ASSERT_TRUE(waitFor([&] { return picker->grid()->hasFocus(); }, "the grid by Down"));
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([] { return !QApplication::activePopupWidget(); }, "the picker closed"));
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            for (const ChatRow& row : chatBook().rows(chat))
+                if (const Bubble* shown = row.get<Bubble>(); shown && shown->id == last->id)
+                    return shown->myReactions.contains(chosen);
+            return false;
+        },
+        "the reaction on the message", 5s, 50ms));
+    ASSERT_TRUE(waitAtRest([&] { return QApplication::focusWidget(); }, "the keyboard at rest"));
+    EXPECT_TRUE(field->hasFocus()) << "the keyboard is on "
+                                   << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                   : "nothing");
+    input.type(QStringLiteral("cd"));
+    EXPECT_TRUE(waitFor([&] { return field->toPlainText() == u"abcd"; }, "the draft carried on"))
+        << field->toPlainText().toStdString();
 }
 
 // "Add reaction" from a message's right-click menu opens the reactions bar
