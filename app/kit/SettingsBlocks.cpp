@@ -127,6 +127,7 @@ SettingsLine::SettingsLine(Theme& theme, QString label, QWidget* parent) : QWidg
     m_symbolView->hide();
     m_row->addWidget(m_symbolView);
     auto* column = new QVBoxLayout;
+    m_column = column;
     column->setSpacing(0);
     m_label = new QLabel(std::move(label), this);
     m_label->setTextFormat(Qt::PlainText);
@@ -148,8 +149,7 @@ void SettingsLine::restyle()
     const Look& look = m_theme.look();
     m_row->setContentsMargins(look.px(18), look.px(14), look.px(18), look.px(14));
     m_row->setSpacing(look.px(12));
-    if (auto* column = qobject_cast<QVBoxLayout*>(m_row->itemAt(1)->layout()))
-        column->setSpacing(look.px(2));
+    m_column->setSpacing(look.px(2));
     setMinimumHeight(look.px(56));
     m_symbolView->setFixedWidth(look.px(20));
     static_cast<SettingsBlocksSymbol*>(m_symbolView)
@@ -213,15 +213,87 @@ void SettingsLine::setTrailing(QWidget* trailing)
 {
     if (m_trailing == trailing)
         return;
-    if (m_trailing)
+    if (m_trailing) {
+        m_row->removeWidget(m_trailing);
+        m_column->removeWidget(m_trailing);
         m_trailing->deleteLater();
+    }
     m_trailing = trailing;
+    m_stacked = false;
     if (trailing) {
         trailing->setParent(this);
         trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_row->addWidget(trailing, 0, Qt::AlignVCenter);
         trailing->show();
+        placeTrailing();
     }
+}
+
+int SettingsLine::besideWidth() const
+{
+    const QMargins margins = m_row->contentsMargins();
+    int width = margins.left() + margins.right();
+    if (!m_symbolView->isHidden())
+        width += m_symbolView->minimumWidth() + m_row->spacing();
+    int text = m_label->minimumSizeHint().width();
+    if (!m_detail->isHidden())
+        text = std::max(text, m_detail->minimumSizeHint().width());
+    width += text;
+    if (m_trailing && !m_trailing->isHidden()) {
+        const bool shrinks = m_trailing->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
+        width += m_row->spacing()
+                 + (shrinks ? m_trailing->minimumSizeHint() : m_trailing->sizeHint()).width();
+    }
+    return width;
+}
+
+int SettingsLine::stackedWidth() const
+{
+    const QMargins margins = m_row->contentsMargins();
+    int width = margins.left() + margins.right();
+    if (!m_symbolView->isHidden())
+        width += m_symbolView->minimumWidth() + m_row->spacing();
+    int text = m_label->minimumSizeHint().width();
+    if (!m_detail->isHidden())
+        text = std::max(text, m_detail->minimumSizeHint().width());
+    if (m_trailing && !m_trailing->isHidden()) {
+        const bool shrinks = m_trailing->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
+        text = std::max(text, (shrinks ? m_trailing->minimumSizeHint() : m_trailing->sizeHint()).width());
+    }
+    return width + text;
+}
+
+QSize SettingsLine::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (m_trailing && !m_trailing->isHidden())
+        least.setWidth(std::min(besideWidth(), stackedWidth()));
+    return least;
+}
+
+void SettingsLine::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeTrailing();
+}
+
+// Side by side while the line has room for both; under the label, at its
+// start, in a column too narrow, rather than cut or run past the card.
+void SettingsLine::placeTrailing()
+{
+    if (!m_trailing)
+        return;
+    const bool stack = !m_trailing->isHidden() && width() < besideWidth();
+    if (stack == m_stacked)
+        return;
+    m_stacked = stack;
+    m_row->removeWidget(m_trailing);
+    m_column->removeWidget(m_trailing);
+    if (stack)
+        m_column->addWidget(m_trailing, 0, Qt::AlignLeading);
+    else
+        m_row->addWidget(m_trailing, 0, Qt::AlignVCenter);
+    updateGeometry();
 }
 
 void SettingsLine::paintEvent(QPaintEvent*)

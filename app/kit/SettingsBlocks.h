@@ -86,9 +86,14 @@ public:
     // Replaces the trailing content (the line takes it; none removes it).
     void setTrailing(QWidget* trailing);
     QWidget* trailing() const { return m_trailing; }
+    // Whether the trailing content stands under the label: a column too
+    // narrow for both side by side.
+    bool stacked() const { return m_stacked; }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Whether the hover fill lies behind the row now.
     virtual bool showsHoverFill() const { return false; }
     Theme& theme() const { return m_theme; }
@@ -96,9 +101,15 @@ protected:
 
 private:
     void restyle();
+    // The narrowest the line is with its label and its trailing content
+    // side by side, and with the content under the label.
+    int besideWidth() const;
+    int stackedWidth() const;
+    void placeTrailing();
 
     Theme& m_theme;
     QHBoxLayout* m_row = nullptr;
+    QVBoxLayout* m_column = nullptr;
     QWidget* m_symbolView = nullptr;
     QLabel* m_label = nullptr;
     QLabel* m_detail = nullptr;
@@ -106,6 +117,7 @@ private:
     std::optional<QString> m_symbol;
     std::optional<QColor> m_labelTint;
     bool m_divided = false;
+    bool m_stacked = false;
 };
 
 // The card of a group: rows stacked without spacing on a rounded fill that

@@ -54,6 +54,25 @@ QLabel* settingsComputerLabel(QWidget* parent)
     return label;
 }
 
+// The computer's status: on one line where the line has room, wrapping at
+// its words in a narrow column (a recovery's long name) rather than running
+// past the card.
+class SettingsComputerStatus final : public QLabel {
+public:
+    explicit SettingsComputerStatus(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    }
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int width = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1;
+        return {width, heightForWidth(width)};
+    }
+};
+
 QVariant settingsComputerValue(LocalToolPermission permission)
 {
     return LocalToolPermissions::rawValue(permission);
@@ -112,11 +131,12 @@ AgentsComputerGroup::AgentsComputerGroup(Theme& theme, AppStore& store, Ask ask,
     statusStack->setContentsMargins(0, 0, 0, 0);
     m_dot = new SettingsComputerDot(theme, statusTrailing);
     m_statusSpinner = new Spinner(statusTrailing);
-    m_statusText = settingsComputerLabel(statusTrailing);
+    m_statusText = new SettingsComputerStatus(statusTrailing);
     statusStack->addWidget(m_dot);
     statusStack->addWidget(m_statusSpinner);
     statusStack->addWidget(m_statusText);
     m_status->setTrailing(statusTrailing);
+    statusTrailing->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_group->addRow(m_status);
 
     // Row 2: the version, or the update on offer or queued.

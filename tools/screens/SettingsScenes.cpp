@@ -12,10 +12,12 @@
 #include "app/state/DesktopSession.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/state/SettingsState.h"
+#include "core/backend/BackendEvent.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
 #include "core/demo/DemoData.h"
 #include "core/store/AccountStore.h"
+#include "core/store/ServiceLink.h"
 #include "desktop/DesktopUpdates.h"
 
 #include <QCoreApplication>
@@ -134,6 +136,17 @@ QList<Scene> settingsScenes()
         {"settings-general-520", [](Stage& s) {
              s.window().resize(520, 760);
              settingsScenesOpen(s, SettingsState::Page::general);
+         }, {}},
+        // A small window while the connection is lost and the computer
+        // recovers: the long status stands under its line's name.
+        {"settings-computer-recovering-520", [](Stage& s) {
+             s.window().resize(520, 760);
+             settingsScenesOpen(s, SettingsState::Page::computer, [](Stage& s) {
+                 s.context().link().apply(BackendEvent::Connection{true});
+                 s.advance(std::chrono::milliseconds(100));
+                 s.context().link().apply(BackendEvent::Connection{false});
+                 s.advance(std::chrono::seconds(3));
+             });
          }, {}},
         {"settings-credentials-520", [](Stage& s) {
              s.window().resize(520, 760);

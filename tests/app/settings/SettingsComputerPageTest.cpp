@@ -376,3 +376,54 @@ TEST_F(SettingsComputerPageTest, TheExecutionMenuGivesWayInANarrowColumn)
 }
 
 } // namespace pelmar::test
+
+namespace pelmar::test {
+
+// Whatever the status line says, from "Connected" to the long name of a
+// recovery under way, it keeps inside the narrow column of a 520 px window:
+// the status wraps rather than running past the card or over the line's
+// own name, beside it or under it.
+TEST_F(SettingsComputerPageTest, TheStatusLineKeepsInsideANarrowColumnWhateverItSays)
+{
+    select("a1");
+    auto computer = page();
+    AgentsComputerGroup* agents = computer->agentsGroup();
+    SettingsLine* line = agents->statusLine();
+    QLabel* status = agents->statusLabel();
+    const auto fits = [&](const char* state, int column = 206) {
+        EXPECT_LE(line->minimumSizeHint().width(), column) << state << ": the line may be as narrow";
+        line->resize(column, line->height());
+        line->resize(column, line->hasHeightForWidth() ? line->heightForWidth(column) : line->sizeHint().height());
+        line->layout()->activate();
+        const QRect text(status->mapTo(line, QPoint()), status->size());
+        EXPECT_LE(text.right(), line->width() - 1) << state << ": the status inside its line";
+        EXPECT_GE(status->width(), status->minimumSizeHint().width()) << state << ": no word of it cut";
+        if (status->hasHeightForWidth()) {
+            EXPECT_GE(status->height(), status->heightForWidth(status->width())) << state << ": every line of it shown";
+        }
+        QLabel* name = nullptr;
+        for (QLabel* label : line->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->text() == u"Pelmar's Computer")
+                name = label;
+        ASSERT_TRUE(name) << state;
+        EXPECT_FALSE(name->geometry().intersects(text)) << state << ": clear of the line's name";
+    };
+
+    ASSERT_EQ(status->text(), "Connecting…");
+    fits("connecting");
+
+    h.service().apply(BackendEvent::Connection{true});
+    h.advance(0ms);
+    ASSERT_EQ(status->text(), "Connected");
+    fits("connected");
+
+    h.service().apply(BackendEvent::Connection{false});
+    h.advance(3s);
+    ASSERT_EQ(status->text(), "Recovering Pelmar's Computer");
+    fits("recovering");
+    EXPECT_TRUE(line->stacked()) << "under the name in the narrow column";
+    fits("recovering, wide", 600);
+    EXPECT_FALSE(line->stacked()) << "beside the name again with room";
+}
+
+} // namespace pelmar::test
