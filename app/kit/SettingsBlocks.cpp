@@ -229,45 +229,30 @@ void SettingsLine::setTrailing(QWidget* trailing)
     }
 }
 
-int SettingsLine::besideWidth() const
+SettingsLine::Widths SettingsLine::widths() const
 {
+    Widths widths;
     const QMargins margins = m_row->contentsMargins();
-    int width = margins.left() + margins.right();
+    widths.edges = margins.left() + margins.right();
     if (!m_symbolView->isHidden())
-        width += m_symbolView->minimumWidth() + m_row->spacing();
-    int text = m_label->minimumSizeHint().width();
+        widths.edges += m_symbolView->minimumWidth() + m_row->spacing();
+    widths.text = m_label->minimumSizeHint().width();
     if (!m_detail->isHidden())
-        text = std::max(text, m_detail->minimumSizeHint().width());
-    width += text;
+        widths.text = std::max(widths.text, m_detail->minimumSizeHint().width());
     if (m_trailing && !m_trailing->isHidden()) {
         const bool shrinks = m_trailing->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
-        width += m_row->spacing()
-                 + (shrinks ? m_trailing->minimumSizeHint() : m_trailing->sizeHint()).width();
+        widths.trailing = (shrinks ? m_trailing->minimumSizeHint() : m_trailing->sizeHint()).width();
     }
-    return width;
-}
-
-int SettingsLine::stackedWidth() const
-{
-    const QMargins margins = m_row->contentsMargins();
-    int width = margins.left() + margins.right();
-    if (!m_symbolView->isHidden())
-        width += m_symbolView->minimumWidth() + m_row->spacing();
-    int text = m_label->minimumSizeHint().width();
-    if (!m_detail->isHidden())
-        text = std::max(text, m_detail->minimumSizeHint().width());
-    if (m_trailing && !m_trailing->isHidden()) {
-        const bool shrinks = m_trailing->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
-        text = std::max(text, (shrinks ? m_trailing->minimumSizeHint() : m_trailing->sizeHint()).width());
-    }
-    return width + text;
+    return widths;
 }
 
 QSize SettingsLine::minimumSizeHint() const
 {
     QSize least = QWidget::minimumSizeHint();
-    if (m_trailing && !m_trailing->isHidden())
-        least.setWidth(std::min(besideWidth(), stackedWidth()));
+    if (m_trailing && !m_trailing->isHidden()) {
+        const Widths parts = widths();
+        least.setWidth(std::min(parts.beside(m_row->spacing()), parts.stacked()));
+    }
     return least;
 }
 
@@ -283,7 +268,7 @@ void SettingsLine::placeTrailing()
 {
     if (!m_trailing)
         return;
-    const bool stack = !m_trailing->isHidden() && width() < besideWidth();
+    const bool stack = !m_trailing->isHidden() && width() < widths().beside(m_row->spacing());
     if (stack == m_stacked)
         return;
     m_stacked = stack;

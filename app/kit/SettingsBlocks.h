@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -101,10 +102,17 @@ protected:
 
 private:
     void restyle();
-    // The narrowest the line is with its label and its trailing content
-    // side by side, and with the content under the label.
-    int besideWidth() const;
-    int stackedWidth() const;
+    // The narrowest each part of the line can be: its margins and symbol,
+    // its texts, and its trailing content (none when hidden).
+    struct Widths {
+        int edges = 0;
+        int text = 0;
+        int trailing = 0;
+        // Label and content side by side, and the content under the label.
+        int beside(int spacing) const { return edges + text + (trailing ? spacing + trailing : 0); }
+        int stacked() const { return edges + std::max(text, trailing); }
+    };
+    Widths widths() const;
     void placeTrailing();
 
     Theme& m_theme;

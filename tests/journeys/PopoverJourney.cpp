@@ -26,10 +26,42 @@ QRect contentOnScreen(const QWidget& window)
     return QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
 }
 
+// Reactions by the pointer: the message's hover bar, its smiley, then the
+// reactions bar's way to the full picker.
+class EmojiPickerJourney : public Journey {
+protected:
+    // The pointer rests at `at` in the transcript, on the message `id`.
+    void openPickerByPointer(TranscriptView& rows, const QString& id, QPoint at)
+    {
+        input.moveTo(*rows.viewport(), at);
+        HoverBar* bar = nullptr;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (HoverBar* shown : window().findChildren<HoverBar*>()) {
+                    if (shown->isVisible() && shown->bubble().id == id)
+                        bar = shown;
+                }
+                return bar != nullptr;
+            },
+            "the hover bar of the message"));
+        BarButton* react = nullptr;
+        for (BarButton* button : bar->buttons()) {
+            if (button->symbol() == u"face.smiling")
+                react = button;
+        }
+        ASSERT_TRUE(react);
+        input.click(*react);
+        ASSERT_TRUE(
+            waitFor([] { return TapbackBar::openBar() && TapbackBar::openBar()->isVisible(); }, "the reactions bar"));
+        TapbackBar::openBar()->finishEntrance();
+        input.click(*TapbackBar::openBar()->moreButton());
+    }
+};
+
 // The full emoji picker opened from the reactions bar of the user's own
 // short message, low at the window's right, opens inside the window:
 // flipped above the message and moved in from the right edge.
-TEST_F(Journey, TheEmojiPickerOfALowMessageOpensInsideTheWindow)
+TEST_F(EmojiPickerJourney, TheEmojiPickerOfALowMessageOpensInsideTheWindow)
 {
     const QString chat = QStringLiteral("bookkeeper");
     openChat(chat);
@@ -52,28 +84,8 @@ TEST_F(Journey, TheEmojiPickerOfALowMessageOpensInsideTheWindow)
     ASSERT_TRUE(waitFor([&] { return rows->rowContentRect(sent).has_value(); }, "the message laid out"));
     const QRectF bubble = *rows->rowContentRect(sent);
     // The bubble's own right end, where the pointer rests on it.
-    input.moveTo(*rows->viewport(), QPoint(int(bubble.right()) - 6, int(bubble.center().y())));
-
-    HoverBar* bar = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (HoverBar* shown : window().findChildren<HoverBar*>()) {
-                if (shown->isVisible() && shown->bubble().id == sent)
-                    bar = shown;
-            }
-            return bar != nullptr;
-        },
-        "the hover bar of the message"));
-    BarButton* react = nullptr;
-    for (BarButton* button : bar->buttons()) {
-        if (button->symbol() == u"face.smiling")
-            react = button;
-    }
-    ASSERT_TRUE(react);
-    input.click(*react);
-    ASSERT_TRUE(waitFor([] { return TapbackBar::openBar() && TapbackBar::openBar()->isVisible(); }, "the reactions bar"));
-    TapbackBar::openBar()->finishEntrance();
-    input.click(*TapbackBar::openBar()->moreButton());
+    ASSERT_NO_FATAL_FAILURE(
+        openPickerByPointer(*rows, sent, QPoint(int(bubble.right()) - 6, int(bubble.center().y()))));
 
     QWidget* popup = nullptr;
     ASSERT_TRUE(waitFor(
@@ -93,7 +105,7 @@ TEST_F(Journey, TheEmojiPickerOfALowMessageOpensInsideTheWindow)
 // A reaction picked from the picker's grid by keys, the picker opened with
 // the pointer while a draft was being written: the keyboard goes back to
 // the draft, and what is typed next joins it.
-TEST_F(Journey, APickFromTheEmojiGridGivesTheKeyboardBackToTheDraft)
+TEST_F(EmojiPickerJourney, APickFromTheEmojiGridGivesTheKeyboardBackToTheDraft)
 {
     const QString chat = QStringLiteral("bookkeeper");
     openChat(chat);
@@ -109,28 +121,7 @@ TEST_F(Journey, APickFromTheEmojiGridGivesTheKeyboardBackToTheDraft)
     ASSERT_TRUE(last);
     ASSERT_TRUE(waitFor([&] { return rows->rowContentRect(last->id).has_value(); }, "the message laid out"));
     const QRectF bubble = *rows->rowContentRect(last->id);
-    input.moveTo(*rows->viewport(), bubble.center().toPoint());
-
-    HoverBar* bar = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (HoverBar* shown : window().findChildren<HoverBar*>()) {
-                if (shown->isVisible() && shown->bubble().id == last->id)
-                    bar = shown;
-            }
-            return bar != nullptr;
-        },
-        "the hover bar of the message"));
-    BarButton* react = nullptr;
-    for (BarButton* button : bar->buttons()) {
-        if (button->symbol() == u"face.smiling")
-            react = button;
-    }
-    ASSERT_TRUE(react);
-    input.click(*react);
-    ASSERT_TRUE(waitFor([] { return TapbackBar::openBar() && TapbackBar::openBar()->isVisible(); }, "the reactions bar"));
-    TapbackBar::openBar()->finishEntrance();
-    input.click(*TapbackBar::openBar()->moreButton());
+    ASSERT_NO_FATAL_FAILURE(openPickerByPointer(*rows, last->id, bubble.center().toPoint()));
     EmojiPicker* picker = nullptr;
     ASSERT_TRUE(waitFor(
         [&] {
