@@ -126,6 +126,18 @@ protected:
         return true;
     }
 
+    // Opens a film's card and waits for its player's Play to show.
+    void openFilm(const QString& entryId, QPushButton*& play)
+    {
+        ASSERT_TRUE(clickCard(entryId)) << "the film's card in view";
+        ASSERT_TRUE(waitFor(
+            [&] { return mediaViewer() && mediaViewer()->filmPlayer() && mediaViewer()->filmPlayer()->view(); },
+            "the film's player"));
+        play = mediaViewer()->filmPlayer()->findChild<QPushButton*>();
+        ASSERT_TRUE(play);
+        ASSERT_TRUE(waitFor([&] { return play->isVisible(); }, "the play button shown"));
+    }
+
     ViewerLayer& layer() const { return *static_cast<ViewerLayer*>(screen().layer(MainScreen::Layer::viewer)); }
     MediaViewer* mediaViewer() const { return qobject_cast<MediaViewer*>(layer().viewer()); }
     FileViewer* fileViewer() const { return layer().fileViewer(); }
@@ -166,13 +178,8 @@ TEST_F(MediaJourney, ClosingSoundAndFilmViewersRoundAfterRoundKeepsTheWindowUp)
         input.chord({"Escape"});
         ASSERT_TRUE(waitFor([&] { return !viewers.shown(); }, "the sound's viewer closed"));
 
-        ASSERT_TRUE(clickCard(filmEntry)) << "the film's card in view";
-        ASSERT_TRUE(waitFor([&] { return mediaViewer() && mediaViewer()->filmPlayer()
-                                         && mediaViewer()->filmPlayer()->view(); },
-                            "the film's player"));
-        QPushButton* play = mediaViewer()->filmPlayer()->findChild<QPushButton*>();
-        ASSERT_TRUE(play);
-        ASSERT_TRUE(waitFor([&] { return play->isVisible(); }, "the play button shown"));
+        QPushButton* play = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openFilm(filmEntry, play));
         input.click(*play);
         // Closed with × within a second of Play, once the film runs.
         FilmPlayer* player = mediaViewer()->filmPlayer();
@@ -247,13 +254,8 @@ TEST_P(AFilmRefusedByABusyWindow, StillShowsItsPictureWhenPlayed)
     HoldsTheSinksFirstCall hold;
     if (!heldAtPlay)
         qApp->installEventFilter(&hold);
-    ASSERT_TRUE(clickCard(entry));
-    ASSERT_TRUE(waitFor([&] { return mediaViewer() && mediaViewer()->filmPlayer()
-                                     && mediaViewer()->filmPlayer()->view(); },
-                        "the film's player"));
-    QPushButton* play = mediaViewer()->filmPlayer()->findChild<QPushButton*>();
-    ASSERT_TRUE(play);
-    ASSERT_TRUE(waitFor([&] { return play->isVisible(); }, "the play button shown"));
+    QPushButton* play = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFilm(entry, play));
     if (heldAtPlay) {
         // The film is open and still; the sink calls again once it plays.
         test::waitUntil([] { return false; }, 1000);
