@@ -102,7 +102,10 @@ void PaneLineField::restyle()
         palette.setColor(QPalette::Text, PaneColours::ink(look));
         palette.setColor(QPalette::PlaceholderText, profilePrompt(look));
         m_editor->setPalette(palette);
-        m_editor->setTextMargins(0, 0, 0, 0);
+        // A line edit keeps its text 2 px in from its sides, whatever the
+        // style: taken back, so that typed text starts under its heading as
+        // a read-only line's does.
+        m_editor->setTextMargins(-2, 0, -2, 0);
         m_editor->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     } else {
         const bool empty = m_setup.stored.isEmpty();

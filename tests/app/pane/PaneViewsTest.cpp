@@ -327,6 +327,31 @@ TEST_F(PaneViews, ProfileFieldsAreNamedAndReachedByTabInOrder)
     }
 }
 
+// The chief's typed name and read-only title start at one edge, under
+// their headings: a line edit's own inner margin doesn't set the typed
+// text off from the shown one.
+TEST_F(PaneViews, TypedAndShownFieldsStartAtOneEdge)
+{
+    auto* chief = show(new ProfileBody(h.roster(), h.edits(), h.context->theme(), "cos"));
+    ASSERT_TRUE(chief->nameField()->editor() && chief->titleField()->text());
+    const QImage picture = chief->grab().toImage();
+    // The first column, from the left, in which the widget shows any ink.
+    const auto inkStart = [&](const QWidget* widget) {
+        const QRect area(widget->mapTo(chief, QPoint()), widget->size());
+        const int ground = qGray(picture.pixel(area.right(), area.center().y()));
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (std::abs(qGray(picture.pixel(x, y)) - ground) > 60)
+                    return x;
+        return -1;
+    };
+    const int typed = inkStart(chief->nameField()->editor());
+    const int shown = inkStart(chief->titleField()->text());
+    ASSERT_GE(typed, 0);
+    ASSERT_GE(shown, 0);
+    EXPECT_LE(std::abs(typed - shown), 1) << "the name's text at " << typed << ", the title's at " << shown;
+}
+
 TEST_F(PaneViews, TheDescriptionGrowsWithItsText)
 {
     PaneTextArea area;
