@@ -118,7 +118,7 @@ KeyRules::KeyInput KeyWatcher::input(const QKeyEvent& event)
     return in;
 }
 
-KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
+KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus, const KeyRules::KeyInput& in) const
 {
     const OverlayFlags& flags = m_context.flags();
     const KeyHooks& hooks = m_context.keyHooks();
@@ -152,7 +152,11 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus) const
     now.deepLinkInfoShown = hooks.deepLinkInfoShown && hooks.deepLinkInfoShown();
     now.packAskShown = hooks.packAskShown && hooks.packAskShown();
     now.localAskDocks = m_context.localAskDocks();
-    now.soleComposerField = window() && hooks.soleComposerField && hooks.soleComposerField(window()) != nullptr;
+    // Finding the window's one message field walks every widget in it: only
+    // a paste asks, so that typing doesn't pay for it with every key.
+    const bool paste = in.modifiers == Qt::ControlModifier && in.character == u'v';
+    now.soleComposerField =
+        paste && window() && hooks.soleComposerField && hooks.soleComposerField(window()) != nullptr;
     const SidebarState& sidebar = m_context.sidebar();
     now.cycleInProgress = sidebar.cycle().has_value();
     now.multiSelection = !sidebar.selection().ids.isEmpty();
@@ -167,7 +171,7 @@ bool KeyWatcher::handleKeyDown(QKeyEvent& event)
     if (Theme::zoomStep(in.key, in.modifiers, event.text()))
         return false;
     QWidget* focus = QApplication::focusWidget();
-    const KeyRules::Snapshot now = snapshot(focus);
+    const KeyRules::Snapshot now = snapshot(focus, in);
     int from = 1;
     while (from <= 30) {
         const KeyRules::Decision decision = KeyRules::decide(in, now, from);
@@ -304,7 +308,7 @@ bool KeyWatcher::claims(const QKeyEvent& event) const
     const KeyRules::KeyInput in = input(event);
     if (Theme::zoomStep(in.key, in.modifiers, event.text()))
         return false;
-    const KeyRules::Snapshot now = snapshot(QApplication::focusWidget());
+    const KeyRules::Snapshot now = snapshot(QApplication::focusWidget(), in);
     using KeyRules::Action;
     for (int from = 1; from <= 30;) {
         const KeyRules::Decision decision = KeyRules::decide(in, now, from);

@@ -29,7 +29,8 @@ public:
     ~KeyWatcher() override;
 
     static KeyRules::KeyInput input(const QKeyEvent& event);
-    KeyRules::Snapshot snapshot(QWidget* focus) const;
+    // The window's state as the rules read it for the key `in`.
+    KeyRules::Snapshot snapshot(QWidget* focus, const KeyRules::KeyInput& in) const;
 
     // Whether the window took the key.
     bool handleKeyDown(QKeyEvent& event);

@@ -1,4 +1,6 @@
+#include "app/composer/MessageField.h"
 #include "app/network/OrgChartView.h"
+#include "app/state/KeyHooks.h"
 #include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PanePage.h"
 #include "app/shell/AppRoot.h"
@@ -28,6 +30,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QAction>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -264,6 +267,43 @@ TEST_F(ShellOverDemo, KeysOpenThePaletteAndCycleAgents)
     QCoreApplication::sendEvent(&screen, &deactivate);
     EXPECT_FALSE(app.context->sidebar().cycle());
     EXPECT_EQ(window.selected(), order.at(3));
+}
+
+// Ctrl+V with the keyboard away from any text field pastes into the shown
+// chat's message field, which takes the keyboard. Finding that field walks
+// the whole window, so other keys never ask for it.
+TEST_F(ShellOverDemo, CtrlVAwayFromAFieldPastesIntoTheMessageField)
+{
+    app.start();
+    MainScreen screen(*app.context);
+    screen.resize(1040, 760);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    const QStringList order = app.context->sidebar().shownSections(app.store());
+    ASSERT_FALSE(order.isEmpty());
+    app.context->window().select(order.at(0), app.store());
+    MessageField* field = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        field = screen.findChild<MessageField*>();
+        return field && field->isVisible();
+    }));
+    KeyHooks& hooks = app.context->keyHooks();
+    int asked = 0;
+    hooks.soleComposerField = [&asked, sole = hooks.soleComposerField](QWidget* window) {
+        ++asked;
+        return sole(window);
+    };
+    screen.setFocus();
+    ASSERT_FALSE(field->hasFocus());
+    QTest::keyClick(&screen, Qt::Key_K, Qt::ShiftModifier);
+    QTest::keyClick(&screen, Qt::Key_Right);
+    EXPECT_EQ(asked, 0) << "keys other than a paste";
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted words"));
+    QTest::keyClick(&screen, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->toPlainText(), "pasted words");
 }
 
 namespace {
