@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace pelmar {
@@ -40,6 +41,12 @@ struct Trigger {
 // last chip placeholder) and within its last 200 characters. The query has
 // at most 50 characters; single spaces and punctuation may join its words.
 std::optional<Trigger> findTrigger(QChar character, QStringView text, qsizetype start);
+
+// The first of `characters` whose trigger ends `text`, with its index in
+// `characters`: the answer of `findTrigger` for each in turn, with the
+// text's characters told apart once for all of them.
+std::optional<std::pair<qsizetype, Trigger>> findFirstTrigger(QStringView characters, QStringView text,
+                                                              qsizetype start);
 
 // The same answer found with the two regular expressions below, as they
 // are written. `findTrigger` gives it in linear time (the long form is

@@ -204,13 +204,27 @@ TriggerPatterns triggerPatterns(QChar character)
 
 std::optional<Trigger> findTrigger(QChar character, QStringView text, qsizetype start)
 {
+    const std::optional<std::pair<qsizetype, Trigger>> found =
+        findFirstTrigger(QStringView(&character, 1), text, start);
+    if (!found)
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::pair<qsizetype, Trigger>> findFirstTrigger(QStringView characters, QStringView text,
+                                                              qsizetype start)
+{
     const std::optional<ComposerTriggerWindow> window = composerTriggerWindowOf(text, start);
     if (!window)
         return std::nullopt;
-    const std::optional<ComposerTriggerMatch> match = composerTriggerScan(character.unicode(), window->text);
-    if (!match)
-        return std::nullopt;
-    return composerTriggerResult(*window, match->triggerIndex, match->query);
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const std::optional<ComposerTriggerMatch> match = composerTriggerScan(characters[i].unicode(), window->text);
+        if (!match)
+            continue;
+        if (std::optional<Trigger> trigger = composerTriggerResult(*window, match->triggerIndex, match->query))
+            return std::pair{i, std::move(*trigger)};
+    }
+    return std::nullopt;
 }
 
 std::optional<Trigger> findTriggerWithPatterns(QChar character, QStringView text, qsizetype start)

@@ -215,15 +215,12 @@ std::optional<PickRequest> MessageField::detectTrigger() const
     const QStringView before = QStringView(all).left(c);
     const qsizetype b = before.lastIndexOf(messageFieldObject) + 1;
     const qsizetype s = b > 0 ? Graphemes::count(before.left(b)) : 0;
-    static const QChar kinds[] = {u'@', u'/', u'#'};
     static const PickRequest::Kind kindOf[] = {PickRequest::Kind::Mention, PickRequest::Kind::Slash,
                                                PickRequest::Kind::Pull};
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<ComposerLists::Trigger> trigger = ComposerLists::findTrigger(kinds[i], before, s);
-        if (!trigger)
-            continue;
-        const qsizetype location = b + Graphemes::prefix(before.mid(b), trigger->at - s).size();
-        return PickRequest{kindOf[i], trigger->query, PickRange{location, c - location},
+    if (const auto found = ComposerLists::findFirstTrigger(u"@/#", before, s)) {
+        const auto& [kind, trigger] = *found;
+        const qsizetype location = b + Graphemes::prefix(before.mid(b), trigger.at - s).size();
+        return PickRequest{kindOf[kind], trigger.query, PickRange{location, c - location},
                            characterRect(int(location))};
     }
     if (const std::optional<QString> query = EmojiCatalog::shortcodeQuery(before.mid(b))) {

@@ -174,3 +174,29 @@ TEST(ComposerTriggers, DismissalRemembersOneTrigger)
 }
 
 } // namespace ComposerTriggersTests
+
+namespace ComposerTriggersTests {
+
+// The three triggers looked for together give what looking for each in turn
+// gives: the first of them, in their order, that ends the text, past its
+// chips and with a query short enough.
+TEST(ComposerTriggers, TheFirstOfSeveralTriggersIsTheFirstFoundOneByOne)
+{
+    const QString many = QStringLiteral("@") + QString(60, u'a');
+    const QStringList texts{"hi @jo", "run /deploy", "see #12", "a @b /c", "a /b @c", "@x \uFFFC /y", many,
+                            many + " /go", "nothing here", ""};
+    const QStringView kinds = u"@/#";
+    for (const QString& text : texts) {
+        for (qsizetype start : {qsizetype(0), qsizetype(4)}) {
+            std::optional<std::pair<qsizetype, ComposerLists::Trigger>> expected;
+            for (qsizetype i = 0; i < kinds.size() && !expected; ++i)
+                if (auto one = ComposerLists::findTrigger(kinds[i], text, start))
+                    expected = std::pair{i, *one};
+            EXPECT_EQ(ComposerLists::findFirstTrigger(kinds, text, start), expected)
+                << '"' << text.toStdString() << "\" from " << start;
+        }
+    }
+    EXPECT_EQ(ComposerLists::findFirstTrigger(kinds, u"a /b @c", 0), (std::pair{qsizetype(0), Trigger{5, "c"}}));
+}
+
+} // namespace ComposerTriggersTests
