@@ -398,8 +398,8 @@ void FocusRegions::settle()
         if (beforeWindow->isVisible() && FocusReturn::mayReturn(beforeWindow, beforeWindowByKeys))
             pending = beforeWindow;
     }
-    // Back from a window of ours to where it had been: the keys took it
-    // there only if they had before the window opened.
+    // Back from a window or a popup of ours to where it had been: the keys
+    // took it there only if they had before the first of them opened.
     bool byKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
     if (beforeWindow && focus == beforeWindow)
         byKeys = beforeWindowByKeys;
@@ -490,8 +490,6 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Show) {
             auto* widget = qobject_cast<QWidget*>(watched);
             QWidget* top = m_screen.window();
-            // Not a menu: an item chosen in it may put the keyboard in a
-            // field on purpose (a section's name), and there it stays.
             // A popup is not yet among the open ones as it shows: none is
             // open before the first.
             if (widget && top && top->isVisible() && widget->windowType() == Qt::Popup && standsOver(widget, top)
@@ -499,6 +497,8 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
                 m_beforePopup = top->focusWidget();
                 m_beforePopupByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
             }
+            // Not a menu: an item chosen in it may put the keyboard in a
+            // field on purpose (a section's name), and there it stays.
             if (widget && top && top->isVisible() && standsOver(widget, top) && widget->windowType() != Qt::Popup
                 && !m_windowOver) {
                 m_windowOver = true;
