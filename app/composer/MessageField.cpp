@@ -217,7 +217,9 @@ std::optional<PickRequest> MessageField::detectTrigger() const
     const qsizetype s = b > 0 ? Graphemes::count(before.left(b)) : 0;
     static const PickRequest::Kind kindOf[] = {PickRequest::Kind::Mention, PickRequest::Kind::Slash,
                                                PickRequest::Kind::Pull};
-    if (const auto found = ComposerLists::findFirstTrigger(u"@/#", before, s)) {
+    // The triggers of `kindOf`, in its order.
+    const QStringView kinds = u"@/#";
+    if (const auto found = ComposerLists::findFirstTrigger(kinds, before, s)) {
         const auto& [kind, trigger] = *found;
         const qsizetype location = b + Graphemes::prefix(before.mid(b), trigger.at - s).size();
         return PickRequest{kindOf[kind], trigger.query, PickRange{location, c - location},
