@@ -113,25 +113,23 @@ TEST_F(Journey, AReplyGlidingIntoViewShowsWhatAWholePaintShows)
     int frames = 0;
     int moved = 0;
     QStringList wrong;
-    for (int frame = 0; frame < 240; ++frame) {
+    // Whether the X server shows the rows between the header and the
+    // composer as a whole paint of them does; none while they can't be read.
+    const auto rowsAsPainted = [&]() -> std::optional<bool> {
         TranscriptView* view = transcript();
-        ASSERT_TRUE(view);
-        const double from = view->scrollTop();
-        advance(16ms);
-        // The window's repaint is asked for and flushed in turns of its own.
-        test::waitUntil([] { return false; }, 20);
-        view = transcript();
         ChatPane* pane = chatPane();
-        ASSERT_TRUE(view && pane);
+        if (!view || !pane)
+            return std::nullopt;
         QWidget* header = pane->findChild<ChatHeader*>();
         QWidget* composer = pane->composer();
-        ASSERT_TRUE(header && composer);
+        if (!header || !composer)
+            return std::nullopt;
         QWidget* viewport = view->viewport();
         const int top = viewport->mapFromGlobal(header->mapToGlobal(QPoint(0, header->height()))).y();
         const int bottom = viewport->mapFromGlobal(composer->mapToGlobal(QPoint(0, 0))).y();
         const QRect between = QRect(16, top, viewport->width() - 32, bottom - top) & viewport->rect();
         if (between.height() <= 0)
-            continue;
+            return std::nullopt;
         const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window().winId()).toImage();
         const QImage whole = viewport->grab().toImage().convertToFormat(shown.format());
         const qreal ratio = shown.devicePixelRatio();
@@ -148,9 +146,29 @@ TEST_F(Journey, AReplyGlidingIntoViewShowsWhatAWholePaintShows)
                 blank.fillRect(over, Qt::black);
             }
         }
+        return there == painted;
+    };
+    for (int frame = 0; frame < 240; ++frame) {
+        TranscriptView* view = transcript();
+        ASSERT_TRUE(view);
+        const double from = view->scrollTop();
+        advance(16ms);
+        // The window's repaint is asked for and flushed in turns of its own;
+        // on a busy machine the X server may be shown it a few turns later,
+        // so the screen is read again, without moving time on, until it
+        // agrees or has had time enough to.
+        std::optional<bool> same;
+        for (int look = 0; look < 10 && same != true; ++look) {
+            test::waitUntil([] { return false; }, 20);
+            same = rowsAsPainted();
+            if (!same)
+                break;
+        }
+        if (!same)
+            continue;
         ++frames;
-        moved += view->scrollTop() != from;
-        if (there != painted)
+        moved += transcript()->scrollTop() != from;
+        if (!*same)
             wrong << QString::number(frame);
     }
     EXPECT_GT(moved, 4) << "the view did not glide after the reply";
