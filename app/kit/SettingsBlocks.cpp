@@ -262,6 +262,17 @@ void SettingsLine::resizeEvent(QResizeEvent* event)
     placeTrailing();
 }
 
+bool SettingsLine::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Content that changed its size in place (a status that turned long, a
+    // control shown or hidden) asks the line to lay out again, with no
+    // resize of the line itself.
+    if (event->type() == QEvent::LayoutRequest)
+        placeTrailing();
+    return handled;
+}
+
 // Side by side while the line has room for both; under the label, at its
 // start, in a column too narrow, rather than cut or run past the card.
 void SettingsLine::placeTrailing()

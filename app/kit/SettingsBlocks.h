@@ -95,6 +95,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     // Whether the hover fill lies behind the row now.
     virtual bool showsHoverFill() const { return false; }
     Theme& theme() const { return m_theme; }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,36 @@ TEST_F(SettingsBlocksTest, TheAccountFaceShowsInitialsOrAQuestionMark)
     EXPECT_EQ(face.initialsText(), Account({QString(), "zoe.quinn@example.com", std::nullopt, std::nullopt}).initials());
     EXPECT_FALSE(face.initialsText().isEmpty());
     EXPECT_EQ(face.size(), QSize(theme().look().px(44), theme().look().px(44)));
+}
+
+
+// A line's content that outgrows the room beside its name while the line
+// keeps its width (a status that turns long) stands under the name, and
+// back beside it once short again: no resize tells the line.
+TEST_F(SettingsBlocksTest, ContentGrownInPlaceStandsUnderTheNameAndComesBack)
+{
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* line = new SettingsLine(theme(), QStringLiteral("Name"));
+    auto* value = new QLabel(QStringLiteral("Short"));
+    line->setTrailing(value);
+    layout->addWidget(line);
+    column.resize(line->sizeHint().width() + 40, 200);
+    column.show();
+    QApplication::processEvents();
+    const int width = line->width();
+    ASSERT_FALSE(line->stacked());
+
+    value->setText(QStringLiteral("A value far too long to stand beside its name"));
+    QApplication::processEvents();
+    ASSERT_EQ(line->width(), width);
+    EXPECT_TRUE(line->stacked());
+    EXPECT_LE(QRect(value->mapTo(line, QPoint()), value->size()).right(), line->width() - 1);
+
+    value->setText(QStringLiteral("Short"));
+    QApplication::processEvents();
+    EXPECT_FALSE(line->stacked());
 }
 
 } // namespace pelmar::test
