@@ -114,15 +114,16 @@ TEST_F(Journey, AReplyGlidingIntoViewShowsWhatAWholePaintShows)
     int moved = 0;
     QStringList wrong;
     // Whether the X server shows the rows between the header and the
-    // composer as a whole paint of them does; none while they can't be read.
+    // composer as a whole paint of them does; none while no row stands
+    // between them, or when the chat has lost one of them (`lost`).
+    bool lost = false;
     const auto rowsAsPainted = [&]() -> std::optional<bool> {
         TranscriptView* view = transcript();
         ChatPane* pane = chatPane();
-        if (!view || !pane)
-            return std::nullopt;
-        QWidget* header = pane->findChild<ChatHeader*>();
-        QWidget* composer = pane->composer();
-        if (!header || !composer)
+        QWidget* header = pane ? pane->findChild<ChatHeader*>() : nullptr;
+        QWidget* composer = pane ? pane->composer() : nullptr;
+        lost = !view || !header || !composer;
+        if (lost)
             return std::nullopt;
         QWidget* viewport = view->viewport();
         const int top = viewport->mapFromGlobal(header->mapToGlobal(QPoint(0, header->height()))).y();
@@ -161,6 +162,7 @@ TEST_F(Journey, AReplyGlidingIntoViewShowsWhatAWholePaintShows)
         for (int look = 0; look < 10 && same != true; ++look) {
             test::waitUntil([] { return false; }, 20);
             same = rowsAsPainted();
+            ASSERT_FALSE(lost) << "the chat's transcript, header and composer";
             if (!same)
                 break;
         }
