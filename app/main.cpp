@@ -1,8 +1,9 @@
 #include "app/shell/Launch.h"
+#include "core/base/EndProcess.h"
 #include "core/base/HeapSettings.h"
 
 int main(int argc, char* argv[])
 {
     pelmar::settleHeap();
-    return pelmar::runApplication(argc, argv);
+    pelmar::endProcess(pelmar::runApplication(argc, argv));
 }

@@ -8,9 +8,11 @@
 
 #include "app/shell/Launch.h"
 #include "core/base/Clock.h"
+#include "core/base/EndProcess.h"
 #include "desktop/DesktopEntry.h"
 
 #include "support/QtMessageCheck.h"
+#include "support/SoundServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,7 +74,9 @@ extern "C" const char* __asan_default_options()
     return "detect_leaks=0:new_delete_type_mismatch=0";
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int runJourneys(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);
@@ -137,4 +141,15 @@ int main(int argc, char** argv)
         return 1;
     }
     return test::finishQtMessageCheck(status == 0 ? result : status);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The X session is down by the time the journeys return; the process
+    // ends as the application does, without the libraries' teardown.
+    const int status = runJourneys(argc, argv);
+    pelmar::test::endOwnSoundServer();
+    pelmar::endProcess(status);
 }

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace pelmar::test {
 
@@ -140,13 +141,26 @@ struct OwnSoundServer {
     }
 };
 
+OwnSoundServer*& ownSoundServer()
+{
+    static OwnSoundServer* server = nullptr;
+    return server;
+}
+
 } // namespace
 
 QString useOwnSoundServer()
 {
-    // One per process, kept to its end.
-    static OwnSoundServer server;
-    return server.failure;
+    // One per process, kept until the process ends it.
+    OwnSoundServer*& server = ownSoundServer();
+    if (!server)
+        server = new OwnSoundServer;
+    return server->failure;
+}
+
+void endOwnSoundServer()
+{
+    delete std::exchange(ownSoundServer(), nullptr);
 }
 
 } // namespace pelmar::test

@@ -1,6 +1,9 @@
 // The shared entry of every test executable: it creates the Qt application
 // object the code under test expects, then runs GoogleTest.
 #include "support/QtMessageCheck.h"
+#include "support/SoundServer.h"
+
+#include "core/base/EndProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -41,5 +44,8 @@ int main(int argc, char** argv)
         TestApplication app(argc, argv);
         status = RUN_ALL_TESTS();
     }
-    return pelmar::test::finishQtMessageCheck(status);
+    status = pelmar::test::finishQtMessageCheck(status);
+    pelmar::test::endOwnSoundServer();
+    // As the application ends: without the libraries' teardown at exit.
+    pelmar::endProcess(status);
 }
