@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QMenu>
 #include <QTest>
 
@@ -75,21 +74,23 @@ protected:
         h.service().apply(BackendEvent::Subagents{"a1", list});
         h.advance(0ms);
     }
-    int reachabilityLines() const
+    // Keeps the lines a screen view hands its stream log, still passing
+    // them on. Read here rather than from the log's file, which every test
+    // program of the machine shares and each empties as it starts.
+    static void recordLog(ScreenEvents& events, QStringList& lines)
     {
-        QFile file(ComputerStreamLog::shared().path());
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        return int(QString::fromUtf8(file.readAll()).count("box reachability outcome=network method=screenSocket"));
+        events.onLog = [toLog = events.onLog, &lines](const QString& line) {
+            lines << line;
+            toLog(line);
+        };
     }
 };
 
 TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
 {
-    backend->answer("screenURL", JSON());
+    const auto unanswered = backend->hold("screenURL");
     backend->answer("screenURL", JSON());
     backend->answer("screenURL", JSON("wss://box.example/websockify?token=t"));
-    const int before = reachabilityLines();
     auto events = std::make_shared<ScreenEvents>();
     ComputerScreenView view(h.computers(), h.service(), h.context->sleeper(), h.context->clock(), screenAddress, true,
                             events, h.context->viewHooks().liveScreens);
@@ -97,6 +98,11 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
     QObject::connect(&view, &ComputerScreenView::phaseWritten, [&](const QString& p) { phases << p; });
     h.advance(0ms);
     EXPECT_EQ(backend->count("screenURL"), 1);
+    // The search has started, and set where its lines go.
+    QStringList logged;
+    recordLog(*events, logged);
+    unanswered->answer(JSON());
+    h.advance(0ms);
     EXPECT_FALSE(view.socket());
     h.advance(2999ms);
     EXPECT_EQ(backend->count("screenURL"), 1);
@@ -104,7 +110,8 @@ TEST_F(ComputerViews, ScreenViewSearchesForItsSocket)
     EXPECT_EQ(backend->count("screenURL"), 2);
     h.advance(3000ms);
     EXPECT_EQ(backend->count("screenURL"), 3);
-    EXPECT_EQ(reachabilityLines(), before + 1);
+    EXPECT_EQ(logged.filter(QStringLiteral("box reachability outcome=network method=screenSocket")).size(), 1)
+        << logged.join(u'\n').toStdString();
     ASSERT_TRUE(view.socket());
     EXPECT_EQ(*view.socket(), QUrl("wss://box.example/websockify?token=t"));
     EXPECT_EQ(phases, QStringList{"starting"});
