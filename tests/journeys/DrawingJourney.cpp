@@ -109,6 +109,26 @@ struct DrawingJourney : Journey {
         }
         return true;
     }
+
+    // Where the transcript stands and which holes it has placed: what a
+    // drawing that never came waited on.
+    std::string standing() const
+    {
+        TranscriptView* view = transcript();
+        if (!view)
+            return "no transcript";
+        QStringList placed;
+        for (const DrawingSlots::Hole& hole : view->drawings()->holes())
+            placed << hole.owner + (view->drawings()->waits(hole) ? u" waiting" : u" drawn");
+        return QStringLiteral("pinned %1, top %2 of %3 in a view of %4, unseen %5; holes in view: %6")
+            .arg(view->pinned())
+            .arg(view->scrollTop())
+            .arg(view->contentHeight())
+            .arg(view->viewport()->height())
+            .arg(view->unseen())
+            .arg(placed.isEmpty() ? QStringLiteral("none") : placed.join(u", "))
+            .toStdString();
+    }
 };
 
 // A transcript with a Mermaid message and a "$$" message, in the real
@@ -122,7 +142,8 @@ TEST_F(DrawingJourney, ADiagramAndAnEquationDrawInTheirRowsAndTheDiagramOpensLar
     openChat(chat);
     TranscriptView* view = transcript();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(waitFor([&] { return drawn("drawing-0") && drawn("drawing-1"); }, "both drawings drawn", 150000));
+    ASSERT_TRUE(waitFor([&] { return drawn("drawing-0") && drawn("drawing-1"); }, "both drawings drawn", 150000))
+        << standing();
     EXPECT_LE(view->drawings()->pool().size(), DrawingPool::capacity);
 
     const QList<DrawingSlots::Hole> diagram = holesOf("drawing-0");
