@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace DrawingJourneys {
 
 using namespace pelmar;
@@ -110,6 +112,14 @@ struct DrawingJourney : Journey {
         return true;
     }
 
+    // Whether the view, pinned to the end, is still on its way there.
+    bool gliding() const
+    {
+        TranscriptView* view = transcript();
+        return view && view->pinned()
+            && view->scrollTop() < std::max(0.0, view->contentHeight() - view->viewport()->height()) - 0.5;
+    }
+
     // Where the transcript stands and which holes it has placed: what a
     // drawing that never came waited on.
     std::string standing() const
@@ -142,7 +152,19 @@ TEST_F(DrawingJourney, ADiagramAndAnEquationDrawInTheirRowsAndTheDiagramOpensLar
     openChat(chat);
     TranscriptView* view = transcript();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(waitFor([&] { return drawn("drawing-0") && drawn("drawing-1"); }, "both drawings drawn", 150000))
+    // The pages draw in real time. A row that grows when its picture comes
+    // sends the view, pinned to the end, gliding after it on the demo's
+    // time, which stands still while a journey waits: it is moved on for
+    // each glide, as a person's clock would be, or a row the glide would
+    // bring into view (the equation, when the diagram comes first) stays
+    // out of it and is never drawn.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (gliding())
+                advance(16ms);
+            return drawn("drawing-0") && drawn("drawing-1") && !gliding();
+        },
+        "both drawings drawn and the view at the end", 150000))
         << standing();
     EXPECT_LE(view->drawings()->pool().size(), DrawingPool::capacity);
 
