@@ -87,6 +87,27 @@ bool movesFocus(const QKeyEvent& key)
     }
 }
 
+// A key that does something (runs a command, answers, closes) rather than
+// type or move the caret: its result may put the focus somewhere new.
+bool acts(const QKeyEvent& key)
+{
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Shift:
+    case Qt::Key_AltGr:
+        return false;
+    default:
+        return key.modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    }
+}
+
 void repaintView(QWidget* widget)
 {
     if (!widget)
@@ -157,11 +178,15 @@ QWidget* FocusRing::target() const
 bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
         m_focusHidden = nullptr;
-        if (movesFocus(*static_cast<QKeyEvent*>(event)))
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (movesFocus(key))
             setKeyboardMode(true);
+        if (acts(key))
+            m_keyActed = true;
         break;
+    }
     case QEvent::FocusIn: {
         // The event passes the filters again on its way to the window and
         // the style; the control's own is the one that tells.
@@ -172,14 +197,17 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         // sight (a closed view's, a pressed End's): no key moved it.
         const bool handedOn = m_focusHidden && !m_focusHidden->isVisible();
         m_focusHidden = nullptr;
+        // A view that opened or closed at a key sets the focus on purpose
+        // where the person goes on from: the keyboard's too.
         if (!handedOn
             && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                || reason == Qt::ShortcutFocusReason))
+                || reason == Qt::ShortcutFocusReason || (reason == Qt::OtherFocusReason && m_keyActed)))
             setKeyboardMode(true);
         break;
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        m_keyActed = false;
         setKeyboardMode(false);
         break;
     // The control or one of its ancestors moved (a scroll, a relayout).

@@ -10,9 +10,10 @@ namespace pelmar {
 class Theme;
 
 // The keyboard focus made visible: while the keyboard moved the focus last
-// (Tab, Shift+Tab, F6, a shortcut), the focused control wears the look's
-// focus ring; a click puts it away until the keyboard moves the focus
-// again. The ring is a widget of its own over the control, so no control
+// (Tab, Shift+Tab, F6, a shortcut, or a key that acted, such as Return in
+// the palette or Escape closing a view, after which a view puts the focus
+// where it belongs), the focused control wears the look's focus ring; a
+// click puts it away until the keyboard moves the focus again. The ring is a widget of its own over the control, so no control
 // draws anything for it and the style's own focus frame plays no part.
 // Views that keep a focus inside themselves (a painted list's row) say so
 // with `drawOwnRing` and paint the ring there when `showsFor` says.
@@ -57,6 +58,9 @@ private:
     QPointer<QWidget> m_target;
     // What went out of sight holding the focus, until the focus moves.
     QPointer<QWidget> m_focusHidden;
+    // The person's last act was a key that acts (not a click): the focus a
+    // view then sets on purpose is the keyboard's.
+    bool m_keyActed = false;
     QPointer<QWidget> m_ring;
 };
 

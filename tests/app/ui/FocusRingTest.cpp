@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace FocusRingTests {
@@ -106,6 +107,59 @@ TEST(FocusRing, FocusHandedOnFromAHiddenControlIsNoKeyboardMove)
     EXPECT_TRUE(third->hasFocus());
     EXPECT_TRUE(FocusRing::instance()->keyboardMode());
     EXPECT_EQ(FocusRing::instance()->target(), third);
+}
+
+// A view that opens or closes at a key sets the focus on purpose (Return
+// on the palette's Settings line lands on the first page): that is the
+// keyboard's, and wears the ring. After a click the same move is not; nor
+// does typing make it one.
+TEST(FocusRing, FocusSetOnPurposeAfterAKeyThatActedIsTheKeyboards)
+{
+    test::AppHarness h;
+    std::unique_ptr<FocusRing> own;
+    if (!FocusRing::instance())
+        own = std::make_unique<FocusRing>(h.context->theme());
+    QWidget window;
+    window.resize(300, 200);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 200, 24);
+    auto* landing = new QLineEdit(&window);
+    landing->setGeometry(10, 50, 200, 24);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool ring;
+    } cases[] = {
+        {"a click, then the view's move", [&] { QTest::mouseClick(field, Qt::LeftButton); }, false},
+        {"a click and letters typed", [&] {
+             QTest::mouseClick(field, Qt::LeftButton);
+             QTest::keyClicks(field, QStringLiteral("sett"));
+         }, false},
+        {"Return", [&] {
+             QTest::mouseClick(field, Qt::LeftButton);
+             QTest::keyClick(field, Qt::Key_Return);
+         }, true},
+        {"Escape", [&] {
+             QTest::mouseClick(field, Qt::LeftButton);
+             QTest::keyClick(field, Qt::Key_Escape);
+         }, true},
+        {"a shortcut", [&] {
+             QTest::mouseClick(field, Qt::LeftButton);
+             QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        test::drainEvents();
+        ASSERT_TRUE(field->hasFocus());
+        landing->setFocus(Qt::OtherFocusReason);
+        test::drainEvents();
+        EXPECT_EQ(FocusRing::instance()->keyboardMode(), c.ring);
+        EXPECT_EQ(FocusRing::instance()->target(), c.ring ? landing : nullptr);
+    }
 }
 
 } // namespace FocusRingTests
