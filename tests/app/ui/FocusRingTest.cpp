@@ -35,6 +35,28 @@ bool closelyAround(const QRect& ring, const QRect& inner)
     return ring.contains(inner) && ring != inner && loose.contains(ring);
 }
 
+// A harness with the application's one ring, and a window of fields.
+class FocusRingTest : public ::testing::Test {
+protected:
+    test::AppHarness h;
+    std::unique_ptr<FocusRing> own =
+        FocusRing::instance() ? nullptr : std::make_unique<FocusRing>(h.context->theme());
+    QWidget window;
+
+    QLineEdit* field(int y)
+    {
+        auto* made = new QLineEdit(&window);
+        made->setGeometry(10, y, 200, 24);
+        return made;
+    }
+    void show()
+    {
+        window.resize(300, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+};
+
 // A bare field drawn inside a capsule (its parent's, as a search line's, or
 // a sibling's, as the message field's) wears the ring around the capsule and
 // follows it as it grows; a field of its own wears it around itself.
@@ -75,22 +97,12 @@ TEST(FocusRing, AFieldInAFrameWearsTheRingAroundTheFrame)
 // A control with the focus going out of sight makes Qt hand the focus on
 // "by Tab": after a click that is no key of the person's, and the ring
 // stays away until a key moves the focus.
-TEST(FocusRing, FocusHandedOnFromAHiddenControlIsNoKeyboardMove)
+TEST_F(FocusRingTest, FocusHandedOnFromAHiddenControlIsNoKeyboardMove)
 {
-    test::AppHarness h;
-    std::unique_ptr<FocusRing> own;
-    if (!FocusRing::instance())
-        own = std::make_unique<FocusRing>(h.context->theme());
-    QWidget window;
-    window.resize(300, 200);
-    auto* first = new QLineEdit(&window);
-    first->setGeometry(10, 10, 200, 24);
-    auto* second = new QLineEdit(&window);
-    second->setGeometry(10, 50, 200, 24);
-    auto* third = new QLineEdit(&window);
-    third->setGeometry(10, 90, 200, 24);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    QLineEdit* first = field(10);
+    QLineEdit* second = field(50);
+    QLineEdit* third = field(90);
+    show();
     QTest::mouseClick(first, Qt::LeftButton);
     test::drainEvents();
     ASSERT_TRUE(first->hasFocus());
@@ -113,48 +125,39 @@ TEST(FocusRing, FocusHandedOnFromAHiddenControlIsNoKeyboardMove)
 // on the palette's Settings line lands on the first page): that is the
 // keyboard's, and wears the ring. After a click the same move is not; nor
 // does typing make it one.
-TEST(FocusRing, FocusSetOnPurposeAfterAKeyThatActedIsTheKeyboards)
+TEST_F(FocusRingTest, FocusSetOnPurposeAfterAKeyThatActedIsTheKeyboards)
 {
-    test::AppHarness h;
-    std::unique_ptr<FocusRing> own;
-    if (!FocusRing::instance())
-        own = std::make_unique<FocusRing>(h.context->theme());
-    QWidget window;
-    window.resize(300, 200);
-    auto* field = new QLineEdit(&window);
-    field->setGeometry(10, 10, 200, 24);
-    auto* landing = new QLineEdit(&window);
-    landing->setGeometry(10, 50, 200, 24);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    QLineEdit* typed = field(10);
+    QLineEdit* landing = field(50);
+    show();
     const struct {
         const char* what;
         std::function<void()> act;
         bool ring;
     } cases[] = {
-        {"a click, then the view's move", [&] { QTest::mouseClick(field, Qt::LeftButton); }, false},
+        {"a click, then the view's move", [&] { QTest::mouseClick(typed, Qt::LeftButton); }, false},
         {"a click and letters typed", [&] {
-             QTest::mouseClick(field, Qt::LeftButton);
-             QTest::keyClicks(field, QStringLiteral("sett"));
+             QTest::mouseClick(typed, Qt::LeftButton);
+             QTest::keyClicks(typed, QStringLiteral("sett"));
          }, false},
         {"Return", [&] {
-             QTest::mouseClick(field, Qt::LeftButton);
-             QTest::keyClick(field, Qt::Key_Return);
+             QTest::mouseClick(typed, Qt::LeftButton);
+             QTest::keyClick(typed, Qt::Key_Return);
          }, true},
         {"Escape", [&] {
-             QTest::mouseClick(field, Qt::LeftButton);
-             QTest::keyClick(field, Qt::Key_Escape);
+             QTest::mouseClick(typed, Qt::LeftButton);
+             QTest::keyClick(typed, Qt::Key_Escape);
          }, true},
         {"a shortcut", [&] {
-             QTest::mouseClick(field, Qt::LeftButton);
-             QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+             QTest::mouseClick(typed, Qt::LeftButton);
+             QTest::keyClick(typed, Qt::Key_Comma, Qt::ControlModifier);
          }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.act();
         test::drainEvents();
-        ASSERT_TRUE(field->hasFocus());
+        ASSERT_TRUE(typed->hasFocus());
         landing->setFocus(Qt::OtherFocusReason);
         test::drainEvents();
         EXPECT_EQ(FocusRing::instance()->keyboardMode(), c.ring);
