@@ -88,15 +88,19 @@ bool movesFocus(const QKeyEvent& key)
 }
 
 // A key that does something (runs a command, answers, closes) rather than
-// type or move the caret: its result may put the focus somewhere new.
+// type or move the caret: its result may put the focus somewhere new. A
+// space typed into text is text.
 bool acts(const QKeyEvent& key)
 {
     switch (key.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
     case Qt::Key_Escape:
         return true;
+    case Qt::Key_Space: {
+        const QWidget* focus = QApplication::focusWidget();
+        return !(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
+    }
     case Qt::Key_Control:
     case Qt::Key_Alt:
     case Qt::Key_Meta:

@@ -13,8 +13,9 @@ class Theme;
 // (Tab, Shift+Tab, F6, a shortcut, or a key that acted, such as Return in
 // the palette or Escape closing a view, after which a view puts the focus
 // where it belongs), the focused control wears the look's focus ring; a
-// click puts it away until the keyboard moves the focus again. The ring is a widget of its own over the control, so no control
-// draws anything for it and the style's own focus frame plays no part.
+// click puts it away until the keyboard moves the focus again. The ring is
+// a widget of its own over the control, so no control draws anything for
+// it and the style's own focus frame plays no part.
 // Views that keep a focus inside themselves (a painted list's row) say so
 // with `drawOwnRing` and paint the ring there when `showsFor` says.
 class FocusRing final : public QObject {

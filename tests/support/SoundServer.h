@@ -12,8 +12,8 @@ namespace pelmar::test {
 // with the process (it is the test process's child, and dies with it), but
 // then its folder stays behind. The call points PULSE_SERVER at it, which
 // QtMultimedia and GStreamer read when they first connect: call it before
-// the test's first sound. Returns "" once the
-// server answers, else why it could not start.
+// the test's first sound. Returns "" once the server answers, else why it
+// could not start.
 QString useOwnSoundServer();
 // Ends the server, if one was started, and removes its folder: the test
 // program's last step before it ends.

@@ -136,9 +136,9 @@ TEST_F(FocusRingTest, FocusSetOnPurposeAfterAKeyThatActedIsTheKeyboards)
         bool ring;
     } cases[] = {
         {"a click, then the view's move", [&] { QTest::mouseClick(typed, Qt::LeftButton); }, false},
-        {"a click and letters typed", [&] {
+        {"a click and words typed", [&] {
              QTest::mouseClick(typed, Qt::LeftButton);
-             QTest::keyClicks(typed, QStringLiteral("sett"));
+             QTest::keyClicks(typed, QStringLiteral("sett ings"));
          }, false},
         {"Return", [&] {
              QTest::mouseClick(typed, Qt::LeftButton);
