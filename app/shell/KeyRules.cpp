@@ -55,6 +55,11 @@ bool asks(Action action)
     }
 }
 
+bool isPaste(const KeyInput& in)
+{
+    return in.modifiers == ctrl && in.character == u'v';
+}
+
 Decision decide(const KeyInput& in, const Snapshot& now, int from)
 {
     const Qt::KeyboardModifiers mods = in.modifiers;
@@ -118,7 +123,7 @@ Decision decide(const KeyInput& in, const Snapshot& now, int from)
         return decided(Action::composerEditingKey, 15);
     if (at(16) && mods == ctrl && ch == u'c')
         return decided(Action::copyTranscriptSelection, 16);
-    if (at(17) && mods == ctrl && ch == u'v' && !now.paletteOpen && !now.coveringOverlayOpen && !now.consentAsking
+    if (at(17) && isPaste(in) && !now.paletteOpen && !now.coveringOverlayOpen && !now.consentAsking
         && !now.deepLinkInfoShown && !now.packAskShown && !now.viewerShown && !now.chatOverlayShown && !now.orgChart
         && !now.avatarEditorOpen && !now.webViewFocused && !now.editableTextFocused && now.soleComposerField)
         return decided(Action::focusComposerAndPaste, 17);

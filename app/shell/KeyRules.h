@@ -65,6 +65,7 @@ struct Snapshot {
     bool viewerShown = false;
     bool chatOverlayShown = false;
     int localAskDocks = 0;
+    // Read for a paste only (`isPaste`): false for every other key.
     bool soleComposerField = false;
     // The sidebar.
     bool cycleInProgress = false;
@@ -114,6 +115,9 @@ struct Decision {
     int rule = 0;
     bool operator==(const Decision&) const = default;
 };
+
+// Ctrl+V: the one key whose rule reads `Snapshot::soleComposerField`.
+bool isPaste(const KeyInput& input);
 
 // The first rule from `from` on that decides. Allocates nothing.
 Decision decide(const KeyInput& input, const Snapshot& now, int from = 1);

@@ -154,9 +154,8 @@ KeyRules::Snapshot KeyWatcher::snapshot(QWidget* focus, const KeyRules::KeyInput
     now.localAskDocks = m_context.localAskDocks();
     // Finding the window's one message field walks every widget in it: only
     // a paste asks, so that typing doesn't pay for it with every key.
-    const bool paste = in.modifiers == Qt::ControlModifier && in.character == u'v';
     now.soleComposerField =
-        paste && window() && hooks.soleComposerField && hooks.soleComposerField(window()) != nullptr;
+        KeyRules::isPaste(in) && window() && hooks.soleComposerField && hooks.soleComposerField(window()) != nullptr;
     const SidebarState& sidebar = m_context.sidebar();
     now.cycleInProgress = sidebar.cycle().has_value();
     now.multiSelection = !sidebar.selection().ids.isEmpty();

@@ -144,6 +144,14 @@ TEST(Links, WebLinksNeedAValidAddressWithAHost)
 class ShellOverDemo : public ::testing::Test {
 protected:
     test::AppHarness app;
+
+    // The screen at the window's size, shown and active.
+    static void showActive(MainScreen& screen)
+    {
+        screen.resize(1040, 760);
+        screen.show();
+        screen.activateWindow();
+    }
 };
 
 TEST_F(ShellOverDemo, TheRootShowsTheScreenOfThePhase)
@@ -227,9 +235,7 @@ TEST_F(ShellOverDemo, KeysOpenThePaletteAndCycleAgents)
 {
     app.start();
     MainScreen screen(*app.context);
-    screen.resize(1040, 760);
-    screen.show();
-    screen.activateWindow();
+    showActive(screen);
     screen.setFocus();
     SearchState& search = app.context->search();
     QTest::keyClick(&screen, Qt::Key_K, Qt::ControlModifier);
@@ -276,9 +282,7 @@ TEST_F(ShellOverDemo, CtrlVAwayFromAFieldPastesIntoTheMessageField)
 {
     app.start();
     MainScreen screen(*app.context);
-    screen.resize(1040, 760);
-    screen.show();
-    screen.activateWindow();
+    showActive(screen);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     const QStringList order = app.context->sidebar().shownSections(app.store());
     ASSERT_FALSE(order.isEmpty());
