@@ -45,12 +45,20 @@ ActivitySlot::ActivitySlot(ActivitySlotParts parts, QWidget* parent) : QWidget(p
     m_words = new ShimmerText(parts.theme, parts.clock, QString(), this);
     m_elapsed = new QLabel(this);
     m_elapsed->setTextFormat(Qt::PlainText);
-    m_fade = new QGraphicsOpacityEffect(this);
-    m_fade->setOpacity(1);
-    setGraphicsEffect(m_fade);
     m_fadeAnimation = new QVariantAnimation(this);
-    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_fade->setOpacity(value.toDouble()); });
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_fade)
+            m_fade->setOpacity(value.toDouble());
+    });
+    // Faded in whole, the slot puts its effect down: through an effect,
+    // every frame of the shimmering words would repaint the whole slot
+    // by way of a picture of it.
+    connect(m_fadeAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_fade && m_fade->opacity() >= 1) {
+            setGraphicsEffect(nullptr);
+            m_fade = nullptr;
+        }
+    });
     followLook(parts.theme, this, [this](const Look& look) {
         m_words->setWordsFont(look.font(14, QFont::Medium));
         m_elapsed->setFont(look.font(12));
@@ -86,11 +94,7 @@ void ActivitySlot::receive(const std::optional<ActivityLine>& line)
                 ++m_entrance;
             m_exiting = false;
             ++m_exitTimer;
-            m_fadeAnimation->stop();
-            m_fadeAnimation->setStartValue(m_parts.theme.reduceMotion() ? 0.0 : 0.0);
-            m_fadeAnimation->setEndValue(1.0);
-            m_fadeAnimation->setDuration(m_parts.theme.reduceMotion() ? 120 : 180);
-            m_fadeAnimation->start();
+            fade(0.0, 1.0, m_parts.theme.reduceMotion() ? 120 : 180);
         } else if (activityIsTyping(line)) {
             m_hold = ActivityHold(std::nullopt, now());
         } else {
@@ -101,15 +105,25 @@ void ActivitySlot::receive(const std::optional<ActivityLine>& line)
         armMinute();
     } else if (m_shown && !m_exiting) {
         m_exiting = true;
-        m_fadeAnimation->stop();
-        m_fadeAnimation->setStartValue(m_fade->opacity());
-        m_fadeAnimation->setEndValue(0.0);
-        m_fadeAnimation->setDuration(m_parts.theme.reduceMotion() ? 120 : exitMs);
-        m_fadeAnimation->start();
+        fade(m_fade ? m_fade->opacity() : 1.0, 0.0, m_parts.theme.reduceMotion() ? 120 : exitMs);
         armExit();
     }
     if (wasShowing != isShowing())
         Q_EMIT heightChanged();
+}
+
+void ActivitySlot::fade(double from, double to, int ms)
+{
+    m_fadeAnimation->stop();
+    if (!m_fade) {
+        m_fade = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(m_fade);
+    }
+    m_fade->setOpacity(from);
+    m_fadeAnimation->setStartValue(from);
+    m_fadeAnimation->setEndValue(to);
+    m_fadeAnimation->setDuration(ms);
+    m_fadeAnimation->start();
 }
 
 void ActivitySlot::armQueued()

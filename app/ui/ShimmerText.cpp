@@ -109,15 +109,24 @@ void ShimmerText::paintEvent(QPaintEvent*)
 
     // The band: a gradient twice the width, sliding from beyond the
     // trailing end to before the leading end, seen only inside the letters.
+    // The letters' shape is kept between frames; only the band moves.
     const qreal ratio = devicePixelRatioF();
-    QImage band(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    band.setDevicePixelRatio(ratio);
-    band.fill(Qt::transparent);
-    {
-        QPainter mask(&band);
+    const QSize pixels = size() * ratio;
+    if (m_letters.size() != pixels || m_letters.devicePixelRatio() != ratio || m_lettersOf != m_words
+        || m_lettersFont != m_font) {
+        m_letters = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_letters.setDevicePixelRatio(ratio);
+        m_letters.fill(Qt::transparent);
+        QPainter mask(&m_letters);
         mask.setFont(m_font);
         mask.setPen(Qt::white);
         mask.drawText(rect(), Qt::AlignCenter, m_words);
+        m_lettersOf = m_words;
+        m_lettersFont = m_font;
+    }
+    m_band = m_letters;
+    {
+        QPainter mask(&m_band);
         mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
         const double w = width();
         const double p = phase(referenceSeconds(m_clock));
@@ -131,7 +140,7 @@ void ShimmerText::paintEvent(QPaintEvent*)
         gradient.setColorAt(1, clear);
         mask.fillRect(rect(), gradient);
     }
-    painter.drawImage(QPointF(0, 0), band);
+    painter.drawImage(QPointF(0, 0), m_band);
 }
 
 void ShimmerText::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QWidget>
 
 class QTimer;
@@ -47,6 +48,12 @@ private:
     QString m_words;
     QFont m_font;
     QTimer* m_frames = nullptr;
+    // The words in white, the band's mask, and the words they were drawn
+    // from; the band is drawn into a copy of it each frame.
+    QImage m_letters;
+    QImage m_band;
+    QString m_lettersOf;
+    QFont m_lettersFont;
 };
 
 } // namespace pelmar

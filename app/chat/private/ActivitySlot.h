@@ -59,6 +59,9 @@ private:
     void receive(const std::optional<ActivityLine>& line);
     bool typingMode() const;
     void refresh();
+    // Fades the slot from one opacity to another through an effect it wears
+    // only while it fades.
+    void fade(double from, double to, int ms);
     void armQueued();
     void armMinute();
     void armExit();

@@ -13,6 +13,7 @@
 
 #include "app/AppHarness.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QTest>
 
@@ -129,6 +130,29 @@ TEST_F(ActivityFixture, TypingShowsAtOnceAndAnEmptyHoldReadsWorking)
     app.advance(200ms);
     EXPECT_FALSE(slot->isShowing());
     EXPECT_EQ(slot->heightPt(), 0);
+}
+
+// The line fades in and out through an opacity effect it wears only while
+// it fades: shown in full, an effect would repaint the whole line through
+// a picture of it on every frame of its shimmering words.
+TEST_F(ActivityFixture, TheLineWearsItsFadeOnlyWhileItFades)
+{
+    const auto fade = [&] { return qobject_cast<QGraphicsOpacityEffect*>(slot->graphicsEffect()); };
+    slot->setInput(agent, line("searching", "Searching the web"));
+    ASSERT_TRUE(fade());
+    EXPECT_LT(fade()->opacity(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return fade() == nullptr; })) << "the effect stayed on the shown line";
+
+    slot->setInput(std::nullopt, line("searching", "Searching the web"));
+    ASSERT_TRUE(slot->isExiting());
+    ASSERT_TRUE(fade()) << "the line left without fading";
+    EXPECT_TRUE(test::waitUntil([&] { return fade() && fade()->opacity() == 0; }));
+
+    // Back before it has gone: it fades in again from where it stands.
+    slot->setInput(agent, line("reading", "Reading a page"));
+    EXPECT_FALSE(slot->isExiting());
+    ASSERT_TRUE(fade());
+    EXPECT_TRUE(test::waitUntil([&] { return fade() == nullptr; }));
 }
 
 TEST_F(ActivityFixture, ElapsedTimeShowsAfterAMinute)

@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace ShimmerTextTests {
@@ -44,6 +46,39 @@ TEST(ShimmerText, FramesComeOnlyWhileTheBandCrossesTheLetters)
             // However long it sleeps, the band hasn't touched the letters yet.
             EXPECT_EQ(at(c.fraction + (wait - 1) / 2200.0), plain) << c.fraction << " woke late";
         }
+    }
+}
+
+// The letters' shape is kept between frames: new words or a new font
+// mid-sweep draw the band in the new letters, as a line made with them does.
+TEST(ShimmerText, NewWordsOrANewFontMidSweepDrawTheBandInTheNewLetters)
+{
+    test::AppHarness h;
+    VirtualTime time;
+    time.setNow(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(2200 * 1000 + 1100));
+    QFont bold = h.context->theme().look().font(17);
+    bold.setWeight(QFont::Bold);
+    const struct {
+        const char* what;
+        QString words;
+        std::optional<QFont> font;
+    } cases[] = {{"new words", QStringLiteral("Reading a page"), std::nullopt},
+                 {"a new font", QStringLiteral("Thinking"), bold}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShimmerText line(h.context->theme(), time, QStringLiteral("Thinking"));
+        line.resize(200, 30);
+        const QImage before = line.grab().toImage();
+        line.setWords(c.words);
+        if (c.font)
+            line.setWordsFont(*c.font);
+        ShimmerText fresh(h.context->theme(), time, c.words);
+        if (c.font)
+            fresh.setWordsFont(*c.font);
+        fresh.resize(200, 30);
+        const QImage after = line.grab().toImage();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, fresh.grab().toImage());
     }
 }
 
