@@ -6,6 +6,7 @@
 #include "app/composer/MessageField.h"
 #include "app/composer/PickList.h"
 #include "app/state/WindowState.h"
+#include "app/ui/PaintCache.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace pelmar {
 
@@ -186,6 +188,7 @@ private:
     QWidget* m_dock = nullptr;
     PlanNoticeCard* m_planCard = nullptr;
     LocalAskDock* m_askDock = nullptr;
+    PaintCache<std::tuple<LookKey, qreal, QRectF>> m_glass;
 };
 
 // The plan notice above the composer: a title, a body, an action button

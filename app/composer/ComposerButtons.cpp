@@ -67,22 +67,25 @@ QColor ComposerRoundButton::symbolColour() const
 void ComposerRoundButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(0.4);
-    const QPointF centre = QRectF(rect()).center();
-    const qreal disc = m_look.pt(m_disc);
-    const QRectF circle(centre.x() - disc / 2, centre.y() - disc / 2, disc, disc);
-    if (m_ground == Ground::Glass) {
-        QPainterPath shape;
-        shape.addEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-        paintGlassSurface(painter, shape, m_look);
-    } else if (m_ground == Ground::Accent) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_look.accentFill());
-        painter.drawEllipse(circle);
-    }
-    Icons::paint(painter, symbolRect(), m_symbol, symbolColour());
+    const QColor ink = symbolColour();
+    m_picture.draw(painter, size(), {LookKey(m_look), isEnabled(), m_symbol, ink.rgba()}, [&](QPainter& into) {
+        into.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            into.setOpacity(0.4);
+        const QPointF centre = QRectF(rect()).center();
+        const qreal disc = m_look.pt(m_disc);
+        const QRectF circle(centre.x() - disc / 2, centre.y() - disc / 2, disc, disc);
+        if (m_ground == Ground::Glass) {
+            QPainterPath shape;
+            shape.addEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+            paintGlassSurface(into, shape, m_look);
+        } else if (m_ground == Ground::Accent) {
+            into.setPen(Qt::NoPen);
+            into.setBrush(m_look.accentFill());
+            into.drawEllipse(circle);
+        }
+        Icons::paint(into, symbolRect(), m_symbol, ink);
+    });
 }
 
 QRectF ComposerRoundButton::symbolRect() const

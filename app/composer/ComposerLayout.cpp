@@ -176,15 +176,23 @@ void Composer::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal scale = look.scale;
     const qreal stack = stackHeight();
-    // The transcript fades out behind the composer.
-    const qreal fade = look.pt(std::min(stack, 160.0) + 28);
-    const QRectF band(0, height() - fade, width(), fade);
-    QLinearGradient gradient(band.topLeft(), band.bottomLeft());
-    const QColor ground = look.ground();
-    gradient.setColorAt(0, Look::withAlpha(ground, 0));
-    gradient.setColorAt(0.6, Look::withAlpha(ground, 0.85));
-    gradient.setColorAt(1, ground);
-    painter.fillRect(band, gradient);
+    // The transcript fades out behind the composer, and the field's capsule
+    // stands over it; the notice lines above the capsule are drawn live.
+    const QRectF capsule(m_capsule->geometry());
+    m_glass.draw(painter, size(), {LookKey(look), stack, capsule}, [&](QPainter& into) {
+        into.setRenderHint(QPainter::Antialiasing);
+        const qreal fade = look.pt(std::min(stack, 160.0) + 28);
+        const QRectF band(0, height() - fade, width(), fade);
+        QLinearGradient gradient(band.topLeft(), band.bottomLeft());
+        const QColor ground = look.ground();
+        gradient.setColorAt(0, Look::withAlpha(ground, 0));
+        gradient.setColorAt(0.6, Look::withAlpha(ground, 0.85));
+        gradient.setColorAt(1, ground);
+        into.fillRect(band, gradient);
+        QPainterPath shape;
+        shape.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), look.pt(20), look.pt(20));
+        paintGlassSurface(into, shape, look);
+    });
 
     const qreal pad = sidePadding();
     const qreal bottom = height() / scale - composerBottom;
@@ -201,11 +209,6 @@ void Composer::paintEvent(QPaintEvent*)
                          QFontMetricsF(font).elidedText(line.text, Qt::ElideRight, rect.width()));
         y += composerNoticeHeight + composerSpacing;
     }
-    // The field's capsule.
-    const QRectF capsule(m_capsule->geometry());
-    QPainterPath shape;
-    shape.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), look.pt(20), look.pt(20));
-    paintGlassSurface(painter, shape, look);
 }
 
 } // namespace pelmar

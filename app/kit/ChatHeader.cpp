@@ -105,11 +105,11 @@ protected:
     {
         const Look& look = m_theme.look();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath capsule;
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        Capsule::add(capsule, box);
-        paintGlassSurface(painter, capsule, look);
+        m_pill.draw(painter, size(), LookKey(look), [&](QPainter& into) {
+            QPainterPath capsule;
+            Capsule::add(capsule, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            paintGlassSurface(into, capsule, look);
+        });
         painter.setFont(font());
         painter.setPen(look.ink());
         painter.drawText(inner(), Qt::AlignCenter | Qt::TextDontClip, shown());
@@ -126,6 +126,7 @@ private:
     }
 
     Theme& m_theme;
+    PaintCache<LookKey> m_pill;
 };
 
 } // namespace
@@ -168,20 +169,22 @@ void CallButton::paintEvent(QPaintEvent*)
 {
     const Look& look = m_theme.look();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath circle;
-    circle.addEllipse(disc);
-    if (look.dark) {
-        painter.fillPath(circle, Look::grey(m_hovering ? 42 : 33));
-        painter.setPen(QPen(Look::grey(46), 1));
-        painter.drawPath(circle);
-    } else {
-        paintGlassSurface(painter, circle, look);
-    }
-    const qreal symbol = look.pt(11);
-    Icons::paint(painter, QRectF(disc.center().x() - symbol / 2, disc.center().y() - symbol / 2, symbol, symbol),
-                 u"phone.fill", m_hovering ? look.accentHover() : look.accent());
+    m_picture.draw(painter, size(), {LookKey(look), m_hovering}, [&](QPainter& into) {
+        into.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath circle;
+        circle.addEllipse(disc);
+        if (look.dark) {
+            into.fillPath(circle, Look::grey(m_hovering ? 42 : 33));
+            into.setPen(QPen(Look::grey(46), 1));
+            into.drawPath(circle);
+        } else {
+            paintGlassSurface(into, circle, look);
+        }
+        const qreal symbol = look.pt(11);
+        Icons::paint(into, QRectF(disc.center().x() - symbol / 2, disc.center().y() - symbol / 2, symbol, symbol),
+                     u"phone.fill", m_hovering ? look.accentHover() : look.accent());
+    });
 }
 
 ChatHeader::ChatHeader(ChatHeaderModels models, ChatControl& control, const Agent& agent, QWidget* parent)
@@ -279,14 +282,16 @@ void ChatHeader::paintEvent(QPaintEvent*)
 {
     const Look& look = m_models.theme.look();
     QPainter painter(this);
-    // The frosted band fades to nothing over its lower 30 pt.
-    QColor frost = look.ground(0.92);
-    QLinearGradient fade(0, 0, 0, height());
-    fade.setColorAt(0, frost);
-    fade.setColorAt(86.0 / 116.0, frost);
-    frost.setAlphaF(0);
-    fade.setColorAt(1, frost);
-    painter.fillRect(rect(), fade);
+    m_frost.draw(painter, size(), LookKey(look), [&](QPainter& into) {
+        // The frosted band fades to nothing over its lower 30 pt.
+        QColor frost = look.ground(0.92);
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, frost);
+        fade.setColorAt(86.0 / 116.0, frost);
+        frost.setAlphaF(0);
+        fade.setColorAt(1, frost);
+        into.fillRect(rect(), fade);
+    });
 }
 
 } // namespace pelmar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/PaintCache.h"
 #include "core/agents/Agent.h"
 
 #include <QAbstractButton>
@@ -50,6 +51,7 @@ private:
     const ViewHooks& m_hooks;
     Agent m_agent;
     bool m_hovering = false;
+    PaintCache<std::pair<LookKey, bool>> m_picture;
 };
 
 // The 116 pt band over the top of a chat: the agent's mark above a pill
@@ -91,6 +93,7 @@ private:
     QAbstractButton* m_avatar = nullptr;
     QAbstractButton* m_name = nullptr;
     CallButton* m_call = nullptr;
+    PaintCache<LookKey> m_frost;
 };
 
 } // namespace pelmar

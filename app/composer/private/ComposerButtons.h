@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/ui/Look.h"
+#include "app/ui/PaintCache.h"
 
 #include <QAbstractButton>
 #include <QPointer>
+
+#include <tuple>
 
 namespace pelmar {
 
@@ -45,6 +48,7 @@ private:
     qreal m_side;
     qreal m_disc;
     Ground m_ground;
+    PaintCache<std::tuple<LookKey, bool, QString, QRgb>> m_picture;
 };
 
 // "Attach file": a plus on a glass disc, 40 points; disabled while six files
