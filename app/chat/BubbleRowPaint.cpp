@@ -27,14 +27,28 @@ namespace pelmar {
 
 namespace {
 
-// A rounded rectangle whose four corners each have their own radius.
-QPainterPath bubbleRowShape(const QRectF& r, const BubbleRow::Corners& c, qreal scale)
+// A bubble's corner radii, each held to half the shorter side.
+struct BubbleRadii {
+    qreal topLeft = 0;
+    qreal topRight = 0;
+    qreal bottomRight = 0;
+    qreal bottomLeft = 0;
+};
+
+BubbleRadii bubbleRadii(const QRectF& r, const BubbleRow::Corners& c, qreal scale)
 {
     const qreal limit = std::min(r.width(), r.height()) / 2;
-    const qreal tl = std::min(c.topLeft * scale, limit);
-    const qreal tr = std::min(c.topRight * scale, limit);
-    const qreal br = std::min(c.bottomRight * scale, limit);
-    const qreal bl = std::min(c.bottomLeft * scale, limit);
+    return {std::min(c.topLeft * scale, limit), std::min(c.topRight * scale, limit),
+            std::min(c.bottomRight * scale, limit), std::min(c.bottomLeft * scale, limit)};
+}
+
+// A rounded rectangle whose four corners each have their own radius.
+QPainterPath bubbleRowPath(const QRectF& r, const BubbleRadii& radii)
+{
+    const qreal tl = radii.topLeft;
+    const qreal tr = radii.topRight;
+    const qreal br = radii.bottomRight;
+    const qreal bl = radii.bottomLeft;
     QPainterPath path;
     path.moveTo(r.left() + tl, r.top());
     path.lineTo(r.right() - tr, r.top());
@@ -51,6 +65,52 @@ QPainterPath bubbleRowShape(const QRectF& r, const BubbleRow::Corners& c, qreal 
         path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
     path.closeSubpath();
     return path;
+}
+
+// The hairline around a bubble, just outside its body.
+QPainterPath bubbleRowEdge(const QRectF& body, const BubbleRadii& radii, const Look& look)
+{
+    QPainterPathStroker edge;
+    edge.setWidth(look.pt(0.5));
+    edge.setMiterLimit(10);
+    const qreal out = look.pt(0.25);
+    return edge.createStroke(bubbleRowPath(body.adjusted(-out, -out, out, out), radii));
+}
+
+BubbleRadii withoutCutCorners(BubbleRadii radii, bool top, bool bottom)
+{
+    if (top)
+        radii.topLeft = radii.topRight = 0;
+    if (bottom)
+        radii.bottomLeft = radii.bottomRight = 0;
+    return radii;
+}
+
+// The part of a bubble that can be painted, when the bubble reaches well
+// past it: the rasterizer works through every line of a shape however
+// little of it the clip lets through, so a long answer under a thin band
+// would be filled whole on each frame of a glide. The straight sides are
+// cut a few pixels outside what shows, where the new edges can't be seen,
+// and the corners on a cut side go. Nothing when the bubble is shown
+// whole or the cut would reach into a corner.
+std::optional<QRectF> bubbleCut(const QRectF& body, const BubbleRadii& radii, const QRectF& shown)
+{
+    if (shown.isNull())
+        return std::nullopt;
+    // Past the shadow's drop and the hairline's half width, at any scale.
+    constexpr qreal outside = 8;
+    const qreal top = std::max(radii.topLeft, radii.topRight);
+    const qreal bottom = std::max(radii.bottomLeft, radii.bottomRight);
+    QRectF cut = body;
+    const qreal from = shown.top() - outside;
+    const qreal to = shown.bottom() + outside;
+    if (from > body.top() + top && from < body.bottom() - bottom)
+        cut.setTop(from);
+    if (to < body.bottom() - bottom && to > body.top() + top)
+        cut.setBottom(to);
+    if (cut == body || cut.height() <= 0)
+        return std::nullopt;
+    return cut;
 }
 
 } // namespace
@@ -90,22 +150,29 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
     // An attached chin continues the bubble downwards (its own square top
     // meets the bubble's square bottom).
     if (m_shape) {
-        if (!m_outline) {
-            const QRectF body = m_bubble;
-            Outline outline{bubbleRowShape(body, m_corners, look.scale), {}};
-            if (m_hairline.alpha() > 0) {
-                QPainterPathStroker edge;
-                edge.setWidth(look.pt(0.5));
-                edge.setMiterLimit(10);
-                outline.edge = edge.createStroke(bubbleRowShape(
-                    body.adjusted(-look.pt(0.25), -look.pt(0.25), look.pt(0.25), look.pt(0.25)), m_corners, look.scale));
+        const BubbleRadii radii = bubbleRadii(m_bubble, m_corners, look.scale);
+        const qreal out = look.pt(0.25);
+        const BubbleRadii edgeRadii = bubbleRadii(m_bubble.adjusted(-out, -out, out, out), m_corners, look.scale);
+        if (const std::optional<QRectF> cut = bubbleCut(m_bubble, radii, paintableRect(painter))) {
+            const bool top = cut->top() > m_bubble.top();
+            const bool bottom = cut->bottom() < m_bubble.bottom();
+            const QPainterPath shape = bubbleRowPath(*cut, withoutCutCorners(radii, top, bottom));
+            Shadows::paintDrop(painter, shape, QPointF(0, look.pt(1)), m_shadow);
+            painter.fillPath(shape, m_fill);
+            if (m_hairline.alpha() > 0)
+                painter.fillPath(bubbleRowEdge(*cut, withoutCutCorners(edgeRadii, top, bottom), look), m_hairline);
+        } else {
+            if (!m_outline) {
+                Outline outline{bubbleRowPath(m_bubble, radii), {}};
+                if (m_hairline.alpha() > 0)
+                    outline.edge = bubbleRowEdge(m_bubble, edgeRadii, look);
+                m_outline = std::move(outline);
             }
-            m_outline = std::move(outline);
+            Shadows::paintDrop(painter, m_outline->shape, QPointF(0, look.pt(1)), m_shadow);
+            painter.fillPath(m_outline->shape, m_fill);
+            if (m_hairline.alpha() > 0)
+                painter.fillPath(m_outline->edge, m_hairline);
         }
-        Shadows::paintDrop(painter, m_outline->shape, QPointF(0, look.pt(1)), m_shadow);
-        painter.fillPath(m_outline->shape, m_fill);
-        if (m_hairline.alpha() > 0)
-            painter.fillPath(m_outline->edge, m_hairline);
     }
     if (m_bigEmoji) {
         painter.setFont(look.font(32));

@@ -278,8 +278,9 @@ void TranscriptView::paintEvent(QPaintEvent* event)
     for (const QRect& part : asked)
         painter.fillRect(part, look.ground());
     // What a row draws reaches a little past its frame (a shadow, an
-    // entering row's rise).
+    // entering row's rise) and, across, a hair past its column.
     const int reach = int(std::ceil(look.pt(22)));
+    const int across = int(std::ceil(look.pt(2)));
     if (m_rows.isEmpty())
         return;
     const double view = std::min<double>(viewport()->height(), dirty.bottom() + 1);
@@ -307,7 +308,13 @@ void TranscriptView::paintEvent(QPaintEvent* event)
             continue;
         const ChatRow& row = std::as_const(m_rows)[i];
         const QRectF frame(gutter, top, width, height);
-        if (!asked.intersects(QRect(0, int(top) - reach, viewport()->width(), int(height) + 2 * reach + 1)))
+        // Across, the column a row draws in (the person's rows shift left
+        // as the times peek in), so the strip a sibling over the view's
+        // edge leaves to repaint after a scroll takes no row with it.
+        const int left = int(std::floor(gutter - peek)) - across;
+        const QRect reached(left, int(top) - reach, int(std::ceil(gutter + width)) + across - left,
+                            int(height) + 2 * reach + 1);
+        if (!asked.intersects(reached))
             continue;
         const QString& id = row.id();
         if (lit && *lit == id)
@@ -328,6 +335,11 @@ void TranscriptView::paintEvent(QPaintEvent* event)
                 x += width - w;
             const bool mine = row.side() == ChatRow::Side::person();
             painter.save();
+            // After a scroll that moved pixels, a row is drawn only as far
+            // as the band it stands under shows it: its shape and lines stop
+            // at the clip instead of running on through the moved middle.
+            if (asked.rectCount() > 1)
+                painter.setClipRect(asked.intersected(reached).boundingRect());
             painter.translate(x - (mine ? peek : 0), top + outer);
             if (auto entrance = m_entranceStart.find(id); entrance != m_entranceStart.end()) {
                 if (entrance.value() < 0)

@@ -833,6 +833,54 @@ TEST_F(TranscriptFixture, AReplyEnteringUnderGlassMovesWhatNothingCoversAndShows
     EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
 }
 
+// A long reply reaching from under the composer's glass up under the
+// header's, and a handle standing over the view's left edge, as the
+// sidebar's resize edge does: each frame of the glide repaints the two
+// bands and the strip under the handle (where no row reaches), and the
+// window still shows what a whole paint shows.
+TEST_F(TranscriptFixture, ALongReplyUnderBothGlassBandsAndAnEdgeHandleShowsWhatAWholePaintShows)
+{
+    lines.addAgent(50);
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    ASSERT_TRUE(view->pinned());
+    for (const QRect& where : {QRect(0, 0, view->width(), 90), QRect(0, view->height() - 70, view->width(), 70),
+                               QRect(0, 0, 6, view->height())}) {
+        auto* glass = new QWidget(view.get());
+        glass->setGeometry(where);
+        glass->show();
+        glass->raise();
+    }
+    test::drainEvents();
+    const double before = view->scrollTop();
+
+    PaintRegions regions(view->viewport());
+    app.service().apply(BackendEvent::Transcript{TranscriptChange::Upsert{
+        lines.agentId, lines.agent("long", QString("A long answer that fills the view, line by line. ").repeated(60))}});
+    app.chats().rebuildRows(lines.agentId);
+    test::drainEvents();
+    int frames = 0;
+    int banded = 0;
+    int wrong = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        regions.painted = QRegion();
+        const double from = view->scrollTop();
+        advance(16ms);
+        test::drainEvents();
+        banded += regions.painted.rectCount() > 1 ? 1 : 0;
+        wrong += showsAWholePaint(*view) ? 0 : 1;
+        frames += view->scrollTop() == from ? 0 : 1;
+    }
+    const std::optional<QRectF> row = view->rowRect("long");
+    ASSERT_TRUE(row);
+    EXPECT_GT(row->height(), view->viewport()->height()) << "the reply does not reach under both bands";
+    EXPECT_GT(view->scrollTop(), before + 20) << "the view did not glide";
+    EXPECT_GE(frames, 4) << "the glide took no frames";
+    EXPECT_GE(banded, 2) << "no frame repainted the bands apart";
+    EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
+}
+
 TEST_F(TranscriptFixture, PeekStartsOnALineWheelNotOnASmallSwipeAndStaysInRange)
 {
     open(60);
