@@ -197,9 +197,11 @@ void EventLineLayout::paint(QPainter& painter, const Look& look) const
     const QFont font = look.font(12);
     painter.setFont(font);
     painter.setPen(grey);
-    painter.drawText(m_labelRect, Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    m_lines.resize(size_t(1 + m_andRects.size() + m_chips.size()));
+    auto line = m_lines.begin();
+    (line++)->draw(painter, m_labelRect, Qt::AlignLeft | Qt::AlignVCenter, m_label);
     for (const QRectF& word : m_andRects)
-        painter.drawText(word, Qt::AlignLeft | Qt::AlignVCenter, eventRowsTr("and"));
+        (line++)->draw(painter, word, Qt::AlignLeft | Qt::AlignVCenter, eventRowsTr("and"));
     for (qsizetype i = 0; i < m_chips.size(); ++i) {
         const Chip& chip = m_chips[i];
         const QRectF content = m_chipRects[i].adjusted(look.pt(4), look.pt(4), -look.pt(6), -look.pt(4));
@@ -217,8 +219,7 @@ void EventLineLayout::paint(QPainter& painter, const Look& look) const
         painter.setFont(font);
         painter.setPen(grey);
         const QRectF title(x, content.top(), content.right() - x + 1, content.height());
-        painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(font).elidedText(chip.title, Qt::ElideRight, title.width()));
+        (line++)->draw(painter, title, Qt::AlignLeft | Qt::AlignVCenter, chip.title, Qt::ElideRight);
     }
     painter.restore();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/render/RowSpots.h"
+#include "app/ui/PlainLine.h"
 #include "core/agents/AgentPictureSource.h"
 #include "core/agents/Party.h"
 #include "core/transcript/Exchange.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -98,6 +100,8 @@ private:
     QList<QRectF> m_andRects;
     qreal m_height = 0;
     qreal m_width = 0;
+    // The label, the "and"s and the chips' titles, laid out on first paint.
+    mutable std::vector<PlainLine> m_lines;
 };
 
 class ExchangeKind final : public RowKind {

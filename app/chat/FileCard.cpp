@@ -228,14 +228,12 @@ void FileCardLayout::paint(QPainter& painter, const Look& look) const
     const QFont titleFont = look.font(13, QFont::Medium);
     painter.setFont(titleFont);
     painter.setPen(look.cardInk());
-    painter.drawText(m_titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, m_titleRect.width()));
+    m_titleLine.draw(painter, m_titleRect, Qt::AlignLeft | Qt::AlignVCenter, m_title, Qt::ElideRight);
     if (!m_meta.isEmpty()) {
         const QFont metaFont = look.font(12);
         painter.setFont(metaFont);
         painter.setPen(look.ink(0.6));
-        painter.drawText(m_metaRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(metaFont).elidedText(m_meta, Qt::ElideRight, m_metaRect.width()));
+        m_metaLine.draw(painter, m_metaRect, Qt::AlignLeft | Qt::AlignVCenter, m_meta, Qt::ElideRight);
     }
     const qreal symbol = look.pt(12);
     Icons::paint(painter,

@@ -2,6 +2,7 @@
 
 #include "app/render/RowSpots.h"
 #include "app/state/Viewers.h"
+#include "app/ui/PlainLine.h"
 
 #include <QString>
 
@@ -57,6 +58,8 @@ private:
     QRectF m_icon;
     QRectF m_titleRect;
     QRectF m_metaRect;
+    mutable PlainLine m_titleLine;
+    mutable PlainLine m_metaLine;
     QRectF m_save;
     qreal m_width = 0;
     qreal m_height = 0;

@@ -105,7 +105,7 @@ void ShimmerText::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setFont(m_font);
     painter.setPen(look.ink(0.4));
-    painter.drawText(rect(), Qt::AlignCenter, m_words);
+    m_faint.draw(painter, rect(), Qt::AlignCenter, m_words);
 
     // The band: a gradient twice the width, sliding from beyond the
     // trailing end to before the leading end, seen only inside the letters.

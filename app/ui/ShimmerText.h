@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/PlainLine.h"
+
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -50,6 +52,7 @@ private:
     QTimer* m_frames = nullptr;
     // The words in white, the band's mask, and the words they were drawn
     // from; the band is drawn into a copy of it each frame.
+    PlainLine m_faint;
     QImage m_letters;
     QImage m_band;
     QString m_lettersOf;
