@@ -114,7 +114,14 @@ double TranscriptView::slotHeight() const
 // resize of the window.
 double TranscriptView::columnWidthPx() const
 {
-    return maximumViewportSize().width();
+    // The scroll area works this out from its bars' size hints, through
+    // the style, each time it is asked, and a frame asks many times; with
+    // no frame and no bar that takes room, only the view's size moves it.
+    if (m_columnFor != size()) {
+        m_columnFor = size();
+        m_column = maximumViewportSize().width();
+    }
+    return m_column;
 }
 
 double TranscriptView::gutterPx() const

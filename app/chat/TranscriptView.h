@@ -351,6 +351,9 @@ private:
     double m_anchorOffset = 0;
     bool m_pinned = true;
     double m_top = 0;
+    // The column's width and the view's size it was worked out for.
+    mutable QSize m_columnFor;
+    mutable double m_column = 0;
     std::optional<ScrollAnimation> m_animation;
     Transcript::Bottom m_bottom;
     bool m_hasBottom = false;
