@@ -219,11 +219,15 @@ private:
     struct Outline {
         QPainterPath shape;
         QPainterPath edge;
+        // Where the drop under the shape shows.
+        QPainterPath foot;
     };
     mutable std::optional<Outline> m_outline;
     QColor m_fill;
-    QColor m_hairline;
-    QColor m_shadow;
+    // Clear unless the bubble has them: a colour left unset would draw as
+    // opaque black.
+    QColor m_hairline{Qt::transparent};
+    QColor m_shadow{Qt::transparent};
     QColor m_ink;
     qreal m_scale = 1;
     bool m_hovered = false;

@@ -18,6 +18,8 @@
 #include "support/FakeBackend.h"
 #include "app/shell/RowKinds.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -201,6 +203,43 @@ TEST(BubbleRowLayout, DarkAgentBubblesHaveNoHairlineAndBigEmojiNoBubble)
     Bubble channelled = agentBubble("e", QStringLiteral("🎉"));
     channelled.channel = ChannelTag{};
     EXPECT_TRUE(bench.bubble(channelled)->hasBubbleShape());
+}
+
+// The person's bubble is its accent fill alone: no edge and no drop, in
+// either scheme; an agent's in light mode has both, just outside its fill.
+TEST(BubbleRowLayout, AnOwnBubbleIsItsFillAloneWithNoEdgeOrDrop)
+{
+    RowBench bench;
+    const struct {
+        const char* what;
+        Bubble bubble;
+        bool dark;
+        bool edged;
+    } cases[] = {
+        {"own, light", ownBubble("o", "Where does Thursday's launch stand?"), false, false},
+        {"own, dark", ownBubble("o", "Where does Thursday's launch stand?"), true, false},
+        {"agent, light", agentBubble("a", "Fourteen of seventeen launch tickets are done."), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Look look = Look::make(c.dark);
+        const auto layout = bench.bubble(c.bubble, 600, look);
+        ASSERT_TRUE(layout->hasBubbleShape());
+        EXPECT_EQ(layout->hasHairline(), c.edged);
+        QImage page(640, int(layout->height()) + 20, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.translate(10, 10);
+            layout->paint(painter, look);
+        }
+        const QRectF bubble = layout->bubbleRect().translated(10, 10);
+        // The row of pixels under the foot, and the column left of the side.
+        const QPoint under(int(bubble.center().x()), int(std::ceil(bubble.bottom())));
+        const QPoint beside(int(std::floor(bubble.left())) - 1, int(bubble.center().y()));
+        EXPECT_EQ(page.pixel(under) != qRgb(255, 255, 255), c.edged) << "under the foot";
+        EXPECT_EQ(page.pixel(beside) != qRgb(255, 255, 255), c.edged) << "beside the side";
+    }
 }
 
 TEST(ReactionPillsRules, GroupedInFirstSeenOrderWithOwnLabels)
