@@ -86,6 +86,19 @@ BubbleRadii withoutCutCorners(BubbleRadii radii, bool top, bool bottom)
     return radii;
 }
 
+// Where an opaque bubble's drop can show: past its foot and around its
+// lower corners. The rest of the drop lies under the bubble, and filling
+// it there would cost as much again as the bubble itself.
+QPainterPath bubbleFoot(const QRectF& body, const BubbleRadii& radii, bool opaque)
+{
+    const qreal top = std::max(radii.topLeft, radii.topRight);
+    const qreal from = body.bottom() - std::max(radii.bottomLeft, radii.bottomRight) - 1;
+    if (!opaque || from <= body.top() + top)
+        return bubbleRowPath(body, radii);
+    return bubbleRowPath(QRectF(body.left(), from, body.width(), body.bottom() - from),
+                         withoutCutCorners(radii, true, false));
+}
+
 // The part of a bubble that can be painted, when the bubble reaches well
 // past it: the rasterizer works through every line of a shape however
 // little of it the clip lets through, so a long answer under a thin band
@@ -156,19 +169,26 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         if (const std::optional<QRectF> cut = bubbleCut(m_bubble, radii, paintableRect(painter))) {
             const bool top = cut->top() > m_bubble.top();
             const bool bottom = cut->bottom() < m_bubble.bottom();
-            const QPainterPath shape = bubbleRowPath(*cut, withoutCutCorners(radii, top, bottom));
-            Shadows::paintDrop(painter, shape, QPointF(0, look.pt(1)), m_shadow);
+            const BubbleRadii kept = withoutCutCorners(radii, top, bottom);
+            const QPainterPath shape = bubbleRowPath(*cut, kept);
+            if (!bottom)
+                Shadows::paintDrop(painter, bubbleFoot(*cut, kept, m_fill.alpha() == 255), QPointF(0, look.pt(1)),
+                                   m_shadow);
+            else if (m_fill.alpha() < 255)
+                Shadows::paintDrop(painter, shape, QPointF(0, look.pt(1)), m_shadow);
             painter.fillPath(shape, m_fill);
             if (m_hairline.alpha() > 0)
                 painter.fillPath(bubbleRowEdge(*cut, withoutCutCorners(edgeRadii, top, bottom), look), m_hairline);
         } else {
             if (!m_outline) {
-                Outline outline{bubbleRowPath(m_bubble, radii), {}};
+                Outline outline{bubbleRowPath(m_bubble, radii), {}, {}};
                 if (m_hairline.alpha() > 0)
                     outline.edge = bubbleRowEdge(m_bubble, edgeRadii, look);
+                if (m_shadow.alpha() > 0)
+                    outline.foot = bubbleFoot(m_bubble, radii, m_fill.alpha() == 255);
                 m_outline = std::move(outline);
             }
-            Shadows::paintDrop(painter, m_outline->shape, QPointF(0, look.pt(1)), m_shadow);
+            Shadows::paintDrop(painter, m_outline->foot, QPointF(0, look.pt(1)), m_shadow);
             painter.fillPath(m_outline->shape, m_fill);
             if (m_hairline.alpha() > 0)
                 painter.fillPath(m_outline->edge, m_hairline);
