@@ -57,7 +57,10 @@ qreal Composer::stackHeight() const
 qreal Composer::reportedHeight() const
 {
     qreal h = stackHeight();
-    if (hasDock() && m_dock->isVisibleTo(this))
+    // Whether the dock is up first: what it would hold is worked out from
+    // the trays, the plan and the time zone, and the height is asked for
+    // on every key.
+    if (m_dock->isVisibleTo(this) && hasDock())
         h += m_dock->height() / m_parts.basics.theme.look().scale + composerDockGap;
     return h;
 }
