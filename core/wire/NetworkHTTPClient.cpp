@@ -33,6 +33,21 @@ std::function<void()> abortLater(QNetworkReply* reply)
                          QStringLiteral("The server's answer is larger than the %1 allowed; it was not read.").arg(size));
 }
 
+// An answer shorter than the length it announced. Under load, Qt has been
+// seen to finish a reply whose connection closed early without an error, as
+// if the part that came were the whole. A compressed answer announces its
+// compressed length, and an answer to HEAD, a 204 or a 304 has no body.
+bool cutShort(const QNetworkReply* reply, const QByteArray& method, int status, qint64 received)
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!announced.isValid() || method == "HEAD" || status == 204 || status == 304)
+        return false;
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false;
+    return received < announced.toLongLong();
+}
+
 // A stream over a running reply. Cancelling its token aborts the reply from
 // the event loop, so the abort never runs inside the canceller's own call.
 class NetworkStream : public HTTPStream {
@@ -106,7 +121,11 @@ QCoro::Task<HTTPAnswer> NetworkHTTPClient::send(HTTPRequest request, CancelToken
     }
     if (failedInTransport(reply.get()))
         throwTransportError(reply.get());
-    co_return HTTPAnswer{NetworkReplies::status(reply.get()), NetworkReplies::headers(reply.get()), body};
+    const int status = NetworkReplies::status(reply.get());
+    if (cutShort(reply.get(), request.method, status, body.size()))
+        throw TransportError(TransportError::Kind::ConnectionLost,
+                             QStringLiteral("The connection closed before the server's whole answer arrived."));
+    co_return HTTPAnswer{status, NetworkReplies::headers(reply.get()), body};
 }
 
 QCoro::Task<std::unique_ptr<HTTPStream>> NetworkHTTPClient::open(HTTPRequest request, CancelToken token)
