@@ -60,6 +60,25 @@ struct TranscriptFixture : ::testing::Test {
         lines.store(app.chats());
         test::drainEvents();
     }
+    // An entry arriving from the service as the stream sends it: new, or a
+    // patch of one already there.
+    void upsert(const Entry& entry)
+    {
+        app.service().apply(BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, entry}});
+        app.chats().rebuildRows(lines.agentId);
+        test::drainEvents();
+    }
+    // Glass stacked over the view where the window's header and composer
+    // stand: it draws nothing of its own, so the rows show through.
+    void coverWithGlass(std::initializer_list<QRect> places)
+    {
+        for (const QRect& where : places) {
+            auto* glass = new QWidget(view.get());
+            glass->setGeometry(where);
+            glass->show();
+            glass->raise();
+        }
+    }
     void advance(std::chrono::milliseconds step)
     {
         app.advance(step);
@@ -658,11 +677,7 @@ TEST_F(TranscriptFixture, AStreamedPatchLaysOutAndPaintsItsRowAlone)
     ASSERT_EQ(view->rows().constLast().id(), u"live");
     const qsizetype laidOut = view->layoutCount();
     PaintRegions regions(view->viewport());
-    auto patch = [&](const QString& text) {
-        app.service().apply(BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, streaming(text)}});
-        app.chats().rebuildRows(lines.agentId);
-        test::drainEvents();
-    };
+    auto patch = [&](const QString& text) { upsert(streaming(text)); };
 
     // Same length, so the same lines: the row alone is laid out and painted.
     patch("Here is what I found!");
@@ -699,10 +714,7 @@ TEST_F(TranscriptFixture, AStreamedWordRepaintsTheReplyFromItsLastLine)
     test::drainEvents();
     ASSERT_EQ(view->rows().constLast().id(), u"live");
     PaintRegions regions(view->viewport());
-    app.service().apply(
-        BackendEvent::Transcript{TranscriptChange::Upsert{lines.agentId, streaming(reply + "More words")}});
-    app.chats().rebuildRows(lines.agentId);
-    test::drainEvents();
+    upsert(streaming(reply + "More words"));
 
     const QRect row = view->rowRect("live")->toAlignedRect();
     ASSERT_GE(regions.paints, 1);
@@ -741,10 +753,7 @@ TEST_F(TranscriptFixture, TheGlideAfterAGrowingReplyMovesPixelsAndPaintsTheNewLi
     const double before = view->scrollTop();
 
     PaintRegions regions(view->viewport());
-    app.service().apply(BackendEvent::Transcript{
-        TranscriptChange::Upsert{lines.agentId, streaming(start + QString("And more of it, line by line. ").repeated(8))}});
-    app.chats().rebuildRows(lines.agentId);
-    test::drainEvents();
+    upsert(streaming(start + QString("And more of it, line by line. ").repeated(8)));
     const qint64 whole = qint64(view->viewport()->width()) * view->viewport()->height();
     int frames = 0;
     int wholeFrames = 0;
@@ -786,14 +795,7 @@ TEST_F(TranscriptFixture, AReplyEnteringUnderGlassMovesWhatNothingCoversAndShows
     advance(1000ms);
     test::drainEvents();
     ASSERT_TRUE(view->pinned());
-    // Glass over the top and the bottom: stacked over the rows, drawing
-    // nothing of its own, so the rows show through.
-    for (const QRect& where : {QRect(0, 0, view->width(), 90), QRect(0, view->height() - 70, view->width(), 70)}) {
-        auto* glass = new QWidget(view.get());
-        glass->setGeometry(where);
-        glass->show();
-        glass->raise();
-    }
+    coverWithGlass({QRect(0, 0, view->width(), 90), QRect(0, view->height() - 70, view->width(), 70)});
     auto* still = new QWidget(view->viewport());
     still->setAutoFillBackground(true);
     still->setGeometry(40, view->viewport()->height() - 110, 60, 20);
@@ -802,10 +804,7 @@ TEST_F(TranscriptFixture, AReplyEnteringUnderGlassMovesWhatNothingCoversAndShows
     const double before = view->scrollTop();
 
     PaintRegions regions(view->viewport());
-    app.service().apply(BackendEvent::Transcript{TranscriptChange::Upsert{
-        lines.agentId, lines.agent("new", QString("A fresh answer, several lines long. ").repeated(6))}});
-    app.chats().rebuildRows(lines.agentId);
-    test::drainEvents();
+    upsert(lines.agent("new", QString("A fresh answer, several lines long. ").repeated(6)));
     const qint64 whole = qint64(view->viewport()->width()) * view->viewport()->height();
     int frames = 0;
     int wholeFrames = 0;
@@ -845,21 +844,13 @@ TEST_F(TranscriptFixture, ALongReplyUnderBothGlassBandsAndAnEdgeHandleShowsWhatA
     advance(1000ms);
     test::drainEvents();
     ASSERT_TRUE(view->pinned());
-    for (const QRect& where : {QRect(0, 0, view->width(), 90), QRect(0, view->height() - 70, view->width(), 70),
-                               QRect(0, 0, 6, view->height())}) {
-        auto* glass = new QWidget(view.get());
-        glass->setGeometry(where);
-        glass->show();
-        glass->raise();
-    }
+    coverWithGlass({QRect(0, 0, view->width(), 90), QRect(0, view->height() - 70, view->width(), 70),
+                    QRect(0, 0, 6, view->height())});
     test::drainEvents();
     const double before = view->scrollTop();
 
     PaintRegions regions(view->viewport());
-    app.service().apply(BackendEvent::Transcript{TranscriptChange::Upsert{
-        lines.agentId, lines.agent("long", QString("A long answer that fills the view, line by line. ").repeated(60))}});
-    app.chats().rebuildRows(lines.agentId);
-    test::drainEvents();
+    upsert(lines.agent("long", QString("A long answer that fills the view, line by line. ").repeated(60)));
     int frames = 0;
     int banded = 0;
     int wrong = 0;
