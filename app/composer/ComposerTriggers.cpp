@@ -214,6 +214,10 @@ std::optional<Trigger> findTrigger(QChar character, QStringView text, qsizetype 
 std::optional<std::pair<qsizetype, Trigger>> findFirstTrigger(QStringView characters, QStringView text,
                                                               qsizetype start)
 {
+    // Most text holds no trigger at all, and finding the window's
+    // graphemes costs a pass over all of it with every key.
+    if (std::none_of(characters.begin(), characters.end(), [text](QChar c) { return text.contains(c); }))
+        return std::nullopt;
     const std::optional<ComposerTriggerWindow> window = composerTriggerWindowOf(text, start);
     if (!window)
         return std::nullopt;

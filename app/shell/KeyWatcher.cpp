@@ -15,6 +15,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -75,11 +76,26 @@ quint32 physicalBKeycode()
     return code;
 }
 
-bool insideWebView(const QWidget* widget)
+bool isWebViewClass(const QMetaObject* meta)
 {
     // Matched by name: the web engine loads only when a web view opens.
+    // The answer is kept per class, as each key asks it of every widget
+    // around the focus and a match by name walks the class's ancestry.
+    static QHash<const QMetaObject*, bool> known;
+    const auto found = known.constFind(meta);
+    if (found != known.cend())
+        return *found;
+    bool web = false;
+    for (const QMetaObject* at = meta; at && !web; at = at->superClass())
+        web = qstrcmp(at->className(), "QWebEngineView") == 0;
+    known.insert(meta, web);
+    return web;
+}
+
+bool insideWebView(const QWidget* widget)
+{
     for (const QWidget* at = widget; at; at = at->parentWidget()) {
-        if (at->inherits("QWebEngineView"))
+        if (isWebViewClass(at->metaObject()))
             return true;
     }
     return false;
