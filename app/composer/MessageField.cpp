@@ -1,6 +1,7 @@
 #include "app/composer/MessageField.h"
 
 #include "app/composer/ComposerLists.h"
+#include "app/composer/private/EditRepaint.h"
 #include "app/composer/private/FieldChips.h"
 #include "app/render/TranscriptSelection.h"
 #include "core/agents/EmojiCatalog.h"
@@ -64,6 +65,7 @@ MessageField::MessageField(const Look& look, const AgentRoster* store, QWidget* 
     document()->setDefaultFont(look.font(14));
     setFont(look.font(14));
     m_painter = FieldChips::ChipPainter::install(*document(), look, store);
+    m_repaint = new EditRepaint(*this);
     applyInk();
     applyLineFormat();
     setCurrentCharFormat(textFormat());
@@ -399,6 +401,7 @@ void MessageField::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
+    const EditRepaint::Narrowing narrowing(*m_repaint);
     FieldTextView::keyPressEvent(event);
 }
 

@@ -14,6 +14,7 @@
 namespace pelmar {
 
 class AgentRoster;
+class EditRepaint;
 class Sleeper;
 
 namespace FieldChips {
@@ -103,6 +104,7 @@ private:
     Look m_look;
     const AgentRoster* m_store = nullptr;
     FieldChips::ChipPainter* m_painter = nullptr;
+    EditRepaint* m_repaint = nullptr;
     ComposerDocument::Content m_shown;
     bool m_rebuilding = false;
     qreal m_height = lineHeight;

@@ -18,6 +18,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextBlock>
+#include <QScreen>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QVBoxLayout>
@@ -189,6 +191,85 @@ TEST_F(MessageFieldFixture, HeightGrowsTwentyPointsALineAndUndoStopsAtAChangeFro
     field->setContent({}, {});
     EXPECT_FALSE(field->document()->isUndoAvailable());
     EXPECT_EQ(field->toPlainText(), "");
+}
+
+// Records the regions a widget is asked to paint.
+struct PaintedRegions : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(MessageFieldFixture, AKeyRepaintsTheLinesItChangesAndTheWindowShowsWhatAWholePaintShows)
+{
+    // A steady caret, so the window and a whole paint draw it alike.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+    window.resize(260, 200);
+    type("Three lines of words that wrap in a narrow field, typed as a person types them");
+    test::drainEvents();
+    const int lines = int(std::lround(field->fieldHeight() / MessageField::lineHeight));
+    ASSERT_GE(lines, 3);
+    PaintedRegions regions;
+    field->viewport()->installEventFilter(&regions);
+    const auto windowPixels = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    const auto wholePaint = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        // At most this many lines repainted; 0 when the step may repaint all.
+        int mostLines;
+    };
+    const auto press = [this](Qt::Key key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(field, key);
+    };
+    const Step steps[] = {
+        {"a letter at the end", [&] { type("s"); }, 2},
+        {"a backspace at the end", [&] { press(Qt::Key_Backspace); }, 2},
+        {"a letter at the start",
+         [&] {
+             QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+             type("A");
+         },
+         0},
+        {"a delete in the first line", [&] { press(Qt::Key_Delete); }, 0},
+        {"words that need one more line",
+         [&] {
+             QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+             type(" and then some longer words");
+         },
+         0},
+        {"backspaces that take the line away", [&] { press(Qt::Key_Backspace, 27); }, 0},
+        {"the caret to the end", [&] { QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier); }, 0},
+        {"a letter at the end once more", [&] { type("!"); }, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        test::drainEvents();
+        regions.painted = {};
+        step.keys();
+        test::drainEvents();
+        // Before the whole paint, which paints every widget again.
+        const QRegion painted = regions.painted;
+        const QImage shown = windowPixels();
+        const QImage whole = wholePaint();
+        ASSERT_EQ(shown.size(), whole.size());
+        EXPECT_TRUE(shown == whole);
+        if (step.mostLines > 0) {
+            EXPECT_FALSE(painted.isEmpty());
+            EXPECT_LE(painted.boundingRect().height(), step.mostLines * MessageField::lineHeight)
+                << "of a field " << lines << " lines high";
+        }
+    }
 }
 
 TEST_F(MessageFieldFixture, CopiesChipsAsTokensAndLeavesCtrlShiftVAlone)

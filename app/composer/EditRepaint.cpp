@@ -1,0 +1,187 @@
+#include "app/composer/private/EditRepaint.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace pelmar {
+
+namespace {
+
+// The text layout asks for the repaint of a paragraph as a band as wide as
+// can be; the view's own requests (the caret, a selection) are as wide as
+// what they cover.
+constexpr qreal layoutWide = 1e9;
+
+// Past this many lines, finding the changed ones is left to Qt.
+constexpr size_t mostLines = 400;
+
+QObject* textControlOf(QTextEdit& view)
+{
+    for (QObject* child : view.children()) {
+        if (qstrcmp(child->metaObject()->className(), "QWidgetTextControl") == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+EditRepaint::EditRepaint(QTextEdit& view) : QObject(&view), m_view(view), m_document(view.document())
+{
+    QObject* control = textControlOf(view);
+    if (!control || !QObject::disconnect(control, SIGNAL(updateRequest(QRectF)), &view, nullptr))
+        return;
+    m_active = connect(control, SIGNAL(updateRequest(QRectF)), this, SLOT(repaintContents(QRectF)));
+    connect(m_document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (m_holding)
+            m_edits.push_back({position, removed, added});
+    });
+}
+
+EditRepaint::Narrowing::Narrowing(EditRepaint& repaint)
+{
+    if (repaint.begin())
+        m_repaint = &repaint;
+}
+
+EditRepaint::Narrowing::~Narrowing()
+{
+    if (m_repaint)
+        m_repaint->end();
+}
+
+bool EditRepaint::begin()
+{
+    if (!m_active || m_holding || m_view.document() != m_document || m_document->isEmpty())
+        return false;
+    m_before = lines();
+    if (m_before.empty())
+        return false;
+    m_caretBefore = caret();
+    m_holding = true;
+    m_heldAll = false;
+    m_held = {};
+    m_edits.clear();
+    return true;
+}
+
+void EditRepaint::end()
+{
+    m_holding = false;
+    if (!m_heldAll && m_held.isNull())
+        return;
+    // One insertion or one deletion: a format or a replaced selection
+    // changes characters that keep their places.
+    const bool oneWay = m_edits.size() == 1 && (m_edits.front().removed == 0) != (m_edits.front().added == 0);
+    const bool narrow = !m_heldAll && oneWay && m_view.document() == m_document && !m_document->isEmpty();
+    const std::vector<Line> after = narrow ? lines() : std::vector<Line>();
+    if (after.empty()) {
+        if (m_heldAll)
+            m_view.viewport()->update();
+        else
+            update(m_held);
+        return;
+    }
+    update(changedLines(after, m_edits.front()) | m_caretBefore | caret());
+}
+
+void EditRepaint::repaintContents(const QRectF& contents)
+{
+    if (m_holding && !contents.isValid()) {
+        m_heldAll = true;
+        return;
+    }
+    if (m_holding && contents.width() >= layoutWide) {
+        m_held |= contents;
+        return;
+    }
+    update(contents);
+}
+
+std::vector<EditRepaint::Line> EditRepaint::lines() const
+{
+    std::vector<Line> found;
+    QAbstractTextDocumentLayout* layout = m_document->documentLayout();
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* text = block.layout();
+        if (!text || text->lineCount() == 0 || found.size() + size_t(text->lineCount()) > mostLines)
+            return {};
+        const qreal top = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            found.push_back({block.position() + line.textStart(), line.textLength(), top + line.y(), line.height()});
+        }
+    }
+    return found;
+}
+
+QPoint EditRepaint::scrolled() const
+{
+    const QScrollBar* across = m_view.horizontalScrollBar();
+    const int x = m_view.isRightToLeft() ? across->maximum() - across->value() : across->value();
+    return {x, m_view.verticalScrollBar()->value()};
+}
+
+QRectF EditRepaint::caret() const
+{
+    // The caret's rectangle in the document, with room for the marks Qt
+    // draws beside it for a right-to-left paragraph.
+    return QRectF(m_view.cursorRect()).adjusted(-4, -1, 4, 1).translated(scrolled());
+}
+
+QRectF EditRepaint::changedLines(const std::vector<Line>& after, const Edit& edit) const
+{
+    // A line wholly before the edit keeps its characters; one wholly after
+    // it keeps them moved by what the edit added or took. Such a line that
+    // also keeps its band is drawn as it was.
+    const int moved = edit.added - edit.removed;
+    std::vector<Line> expected;
+    expected.reserve(m_before.size());
+    for (const Line& line : m_before) {
+        if (line.start + line.length <= edit.position)
+            expected.push_back(line);
+        else if (line.start >= edit.position + edit.removed)
+            expected.push_back({line.start + moved, line.length, line.top, line.height});
+        else
+            expected.push_back({-1, 0, line.top, line.height});
+    }
+    QRectF changed;
+    const auto band = [](const Line& line) {
+        // A quarter of the line beyond it, for glyphs that reach past it.
+        const qreal over = line.height / 4;
+        return QRectF(0, line.top - over, qreal(INT_MAX), line.height + 2 * over);
+    };
+    for (const Line& line : after) {
+        if (std::find(expected.cbegin(), expected.cend(), line) == expected.cend())
+            changed |= band(line);
+    }
+    for (const Line& line : expected) {
+        if (line.start < 0 || std::find(after.cbegin(), after.cend(), line) == after.cend())
+            changed |= band(line);
+    }
+    return changed;
+}
+
+void EditRepaint::update(const QRectF& contents)
+{
+    QWidget* viewport = m_view.viewport();
+    if (!contents.isValid()) {
+        viewport->update();
+        return;
+    }
+    const QPoint at = scrolled();
+    const QRect shown = contents.intersected(QRectF(at, viewport->size())).toAlignedRect();
+    if (!shown.isEmpty())
+        viewport->update(shown.translated(-at));
+}
+
+} // namespace pelmar
+
+#include "private/moc_EditRepaint.cpp"
