@@ -200,7 +200,7 @@ Composer::Composer(ComposerParts parts, ChatControl& control, QString agentId, Q
         if (m_agentId == newChatKey)
             return;
         m_threadRoot = m_parts.chats.openThread(m_agentId);
-        m_field->setPlaceholder(placeholder(), spokenName());
+        showPlaceholder();
         m_field->takeFocusSoon();
         takeCanceledDraft();
     });
@@ -295,10 +295,21 @@ QString Composer::placeholder() const
 
 QString Composer::spokenName() const
 {
-    const QString shown = placeholder();
+    return spokenNameOf(placeholder());
+}
+
+QString Composer::spokenNameOf(const QString& shown) const
+{
     if (m_threadRoot && shown == tr("Message %1").arg(m_name))
         return tr("Reply in thread");
     return shown;
+}
+
+void Composer::showPlaceholder()
+{
+    // Looked up once: with each key, the translations are searched for it.
+    const QString shown = placeholder();
+    m_field->setPlaceholder(shown, spokenNameOf(shown));
 }
 
 std::optional<Composer::PlanNotice> Composer::planNotice() const
@@ -367,7 +378,7 @@ void Composer::startTasks()
 void Composer::refresh()
 {
     const Look& look = m_parts.basics.theme.look();
-    m_field->setPlaceholder(placeholder(), spokenName());
+    showPlaceholder();
     m_strip->setFiles(m_control.staged());
     m_strip->setVisible(!m_control.staged().isEmpty());
     m_attach->setFull(m_control.staged().size() > 5);

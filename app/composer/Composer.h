@@ -147,6 +147,8 @@ private:
     void setChips(const QList<ComposerChip>& chips);
     void refresh();
     void refreshTrailing();
+    void showPlaceholder();
+    QString spokenNameOf(const QString& placeholder) const;
     void refreshReply();
     void refreshDock();
     void refreshPickList();

@@ -38,7 +38,7 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
     // What typing can change: the placeholder, send or microphone, and the
     // place of what they move. The field repaints its changed lines itself;
     // a repaint of the whole composer would paint the field again in full.
-    m_field->setPlaceholder(placeholder(), spokenName());
+    showPlaceholder();
     refreshTrailing();
     relayout();
 }
