@@ -7,6 +7,7 @@
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/PlainLine.h"
 #include "app/ui/PlainTip.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
@@ -92,12 +93,22 @@ public:
     // the pill, else cut with "…".
     QString shown() const
     {
+        // Measured again only for a new name, room, font or device: the
+        // pill is painted on every frame of a glide under the header.
         const qreal room = inner().width();
-        const QFontMetricsF measure = metrics();
-        // Half a pixel of slack: measuring and drawing round differently.
-        if (measure.horizontalAdvance(text()) <= room + 0.5)
-            return text();
-        return measure.elidedText(text(), Qt::ElideRight, room);
+        const QFont font = this->font();
+        const int dpi = logicalDpiX();
+        if (m_shownOf != text() || m_shownRoom != room || m_shownFont != font || m_shownDpi != dpi) {
+            m_shownOf = text();
+            m_shownRoom = room;
+            m_shownFont = font;
+            m_shownDpi = dpi;
+            const QFontMetricsF measure = metrics();
+            // Half a pixel of slack: measuring and drawing round differently.
+            m_shown = measure.horizontalAdvance(text()) <= room + 0.5 ? text()
+                                                                      : measure.elidedText(text(), Qt::ElideRight, room);
+        }
+        return m_shown;
     }
 
 protected:
@@ -112,7 +123,7 @@ protected:
         });
         painter.setFont(font());
         painter.setPen(look.ink());
-        painter.drawText(inner(), Qt::AlignCenter | Qt::TextDontClip, shown());
+        m_line.draw(painter, inner(), Qt::AlignCenter | Qt::TextDontClip, shown());
     }
 
 private:
@@ -127,6 +138,12 @@ private:
 
     Theme& m_theme;
     PaintCache<LookKey> m_pill;
+    PlainLine m_line;
+    mutable QString m_shownOf;
+    mutable qreal m_shownRoom = -1;
+    mutable QFont m_shownFont;
+    mutable int m_shownDpi = 0;
+    mutable QString m_shown;
 };
 
 } // namespace
