@@ -2,7 +2,8 @@
 // itself (Xvfb, a private session bus, openbox): a key sent through the X
 // server's test extension to the first damage the window reports
 // (XDamage), for Pelmar's message field and for a bare Qt text field in the
-// same run, in alternating blocks; and the processor time Pelmar spends on
+// same run, in alternating blocks, with each one's processor time per key;
+// and the processor time Pelmar spends on
 // one exchange (a sent message and its streamed reply), with the area its
 // window repaints meanwhile.
 //
@@ -253,6 +254,10 @@ void KeystrokeToFirstDamage(benchmark::State& state)
     constexpr int block = 20;
     std::vector<double> pelmar;
     std::vector<double> bare;
+    // Each program's processor time over its keys (each key's press, its
+    // release and what follows them), without the clicks that focus it.
+    double pelmarCpuMs = 0;
+    double bareCpuMs = 0;
     int missed = 0;
     for (auto _ : state) {
         for (int done = 0; done < keys; done += block) {
@@ -262,6 +267,7 @@ void KeystrokeToFirstDamage(benchmark::State& state)
                 const bool isPelmar = (turn == 0) == pelmarFirst;
                 Client& client = isPelmar ? session->pelmar : session->bare;
                 focus(client);
+                const double cpuFrom = processorMs(client.pid);
                 for (int i = done; i < done + block; ++i) {
                     const double ms = keyToDamageMs(client, keyAt(i));
                     if (ms < 0)
@@ -269,6 +275,7 @@ void KeystrokeToFirstDamage(benchmark::State& state)
                     else
                         (isPelmar ? pelmar : bare).push_back(ms);
                 }
+                (isPelmar ? pelmarCpuMs : bareCpuMs) += processorMs(client.pid) - cpuFrom;
             }
         }
         const double median = percentile(pelmar, 0.5);
@@ -281,6 +288,9 @@ void KeystrokeToFirstDamage(benchmark::State& state)
     state.counters["bare_median_ms"] = bareMedian;
     state.counters["bare_p90_ms"] = percentile(bare, 0.9);
     state.counters["ratio"] = bareMedian > 0 ? pelmarMedian / bareMedian : 0;
+    state.counters["pelmar_cpu_ms_per_key"] = pelmarCpuMs / keys;
+    state.counters["bare_cpu_ms_per_key"] = bareCpuMs / keys;
+    state.counters["cpu_ratio"] = bareCpuMs > 0 ? pelmarCpuMs / bareCpuMs : 0;
     state.counters["keys"] = double(pelmar.size());
     state.counters["missed"] = missed;
     // A key that never reached the screen is the worst latency, not one to
