@@ -64,7 +64,7 @@ bool EditRepaint::begin()
     m_before = lines();
     if (m_before.empty())
         return false;
-    m_caretBefore = caret();
+    m_caretBefore = m_view.textCursor().position();
     m_holding = true;
     m_heldAll = false;
     m_held = {};
@@ -89,7 +89,9 @@ void EditRepaint::end()
             update(m_held);
         return;
     }
-    update(changedLines(after, m_edits.front()) | m_caretBefore | caret());
+    // The caret is drawn in the lines it stood in before and after.
+    update(changedLines(after, m_edits.front()) | caretLines(m_before, m_caretBefore)
+           | caretLines(after, m_view.textCursor().position()));
 }
 
 void EditRepaint::repaintContents(const QRectF& contents)
@@ -129,11 +131,23 @@ QPoint EditRepaint::scrolled() const
     return {x, m_view.verticalScrollBar()->value()};
 }
 
-QRectF EditRepaint::caret() const
+QRectF EditRepaint::band(const Line& line)
 {
-    // The caret's rectangle in the document, with room for the marks Qt
-    // draws beside it for a right-to-left paragraph.
-    return QRectF(m_view.cursorRect()).adjusted(-4, -1, 4, 1).translated(scrolled());
+    // A quarter of the line beyond it, for glyphs that reach past it.
+    const qreal over = line.height / 4;
+    return QRectF(0, line.top - over, qreal(INT_MAX), line.height + 2 * over);
+}
+
+QRectF EditRepaint::caretLines(const std::vector<Line>& lines, int position)
+{
+    // Between two lines, the caret may be at the end of the one or the
+    // start of the other.
+    QRectF found;
+    for (const Line& line : lines) {
+        if (line.start <= position && position <= line.start + line.length)
+            found |= band(line);
+    }
+    return found;
 }
 
 QRectF EditRepaint::changedLines(const std::vector<Line>& after, const Edit& edit) const
@@ -153,11 +167,6 @@ QRectF EditRepaint::changedLines(const std::vector<Line>& after, const Edit& edi
             expected.push_back({-1, 0, line.top, line.height});
     }
     QRectF changed;
-    const auto band = [](const Line& line) {
-        // A quarter of the line beyond it, for glyphs that reach past it.
-        const qreal over = line.height / 4;
-        return QRectF(0, line.top - over, qreal(INT_MAX), line.height + 2 * over);
-    };
     for (const Line& line : after) {
         if (std::find(expected.cbegin(), expected.cend(), line) == expected.cend())
             changed |= band(line);

@@ -17,7 +17,8 @@ namespace pelmar {
 // the transcript, the rows under every line of it with each key. While a
 // `Narrowing` is held (around a key's handling), the layout's repaint of an
 // insertion or a deletion is held back; when it ends, only the lines that
-// differ from before and the caret before and after are repainted. Any other
+// differ from before and the lines of the caret before and after are
+// repainted. Any other
 // change (a format, a replaced selection, several edits, an empty text
 // before or after, a paragraph not laid out) repaints all that Qt asked.
 class EditRepaint final : public QObject {
@@ -67,7 +68,8 @@ private:
     // How far the view is scrolled: the document's point at the viewport's
     // top left.
     QPoint scrolled() const;
-    QRectF caret() const;
+    static QRectF band(const Line& line);
+    static QRectF caretLines(const std::vector<Line>& lines, int position);
     QRectF changedLines(const std::vector<Line>& after, const Edit& edit) const;
     // Repaints a rectangle of the document, as the view itself does.
     void update(const QRectF& contents);
@@ -79,7 +81,7 @@ private:
     bool m_heldAll = false;
     QRectF m_held;
     std::vector<Line> m_before;
-    QRectF m_caretBefore;
+    int m_caretBefore = 0;
     std::vector<Edit> m_edits;
 };
 
