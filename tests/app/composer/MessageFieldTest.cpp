@@ -251,7 +251,18 @@ TEST_F(MessageFieldFixture, AKeyRepaintsTheLinesItChangesAndTheWindowShowsWhatAW
         {"backspaces that take the line away", [&] { press(Qt::Key_Backspace, 27); }, 0},
         {"the caret to the end", [&] { QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier); }, 0},
         {"a letter at the end once more", [&] { type("!"); }, 2},
+        {"words enough to scroll the field",
+         [&] { type(QStringLiteral(" and so on").repeated(40)); },
+         0},
+        {"a letter at the end of the scrolled draft", [&] { type("x"); }, 2},
+        {"a letter in the middle of it",
+         [&] {
+             press(Qt::Key_Up, 3);
+             type("y");
+         },
+         0},
     };
+    bool scrolled = false;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         test::drainEvents();
@@ -262,6 +273,7 @@ TEST_F(MessageFieldFixture, AKeyRepaintsTheLinesItChangesAndTheWindowShowsWhatAW
         const QRegion painted = regions.painted;
         const QImage shown = windowPixels();
         const QImage whole = wholePaint();
+        scrolled = scrolled || field->verticalScrollBar()->value() > 0;
         ASSERT_EQ(shown.size(), whole.size());
         EXPECT_TRUE(shown == whole);
         if (step.mostLines > 0) {
@@ -270,6 +282,7 @@ TEST_F(MessageFieldFixture, AKeyRepaintsTheLinesItChangesAndTheWindowShowsWhatAW
                 << "of a field " << lines << " lines high";
         }
     }
+    EXPECT_TRUE(scrolled) << "the draft never scrolled the field";
 }
 
 TEST_F(MessageFieldFixture, CopiesChipsAsTokensAndLeavesCtrlShiftVAlone)
