@@ -154,27 +154,29 @@ QRectF EditRepaint::changedLines(const std::vector<Line>& after, const Edit& edi
 {
     // A line wholly before the edit keeps its characters; one wholly after
     // it keeps them moved by what the edit added or took. Such a line that
-    // also keeps its band is drawn as it was.
+    // also keeps its band is drawn as it was. The lines kept so at the top
+    // and at the bottom are left alone, and every line between them, before
+    // and after the edit, is repainted.
     const int moved = edit.added - edit.removed;
-    std::vector<Line> expected;
-    expected.reserve(m_before.size());
-    for (const Line& line : m_before) {
-        if (line.start + line.length <= edit.position)
-            expected.push_back(line);
-        else if (line.start >= edit.position + edit.removed)
-            expected.push_back({line.start + moved, line.length, line.top, line.height});
-        else
-            expected.push_back({-1, 0, line.top, line.height});
-    }
+    const auto kept = [&](const Line& before, const Line& now) {
+        if (before.top != now.top || before.height != now.height || before.length != now.length)
+            return false;
+        if (before.start + before.length <= edit.position)
+            return before.start == now.start;
+        return before.start >= edit.position + edit.removed && before.start + moved == now.start;
+    };
+    const size_t most = std::min(m_before.size(), after.size());
+    size_t top = 0;
+    while (top < most && kept(m_before[top], after[top]))
+        ++top;
+    size_t bottom = 0;
+    while (bottom < most - top && kept(m_before[m_before.size() - 1 - bottom], after[after.size() - 1 - bottom]))
+        ++bottom;
     QRectF changed;
-    for (const Line& line : after) {
-        if (std::find(expected.cbegin(), expected.cend(), line) == expected.cend())
-            changed |= band(line);
-    }
-    for (const Line& line : expected) {
-        if (line.start < 0 || std::find(after.cbegin(), after.cend(), line) == after.cend())
-            changed |= band(line);
-    }
+    for (size_t i = top; i < m_before.size() - bottom; ++i)
+        changed |= band(m_before[i]);
+    for (size_t i = top; i < after.size() - bottom; ++i)
+        changed |= band(after[i]);
     return changed;
 }
 

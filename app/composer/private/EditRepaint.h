@@ -53,7 +53,6 @@ private:
         int length = 0;
         qreal top = 0;
         qreal height = 0;
-        bool operator==(const Line&) const = default;
     };
     struct Edit {
         int position = 0;
