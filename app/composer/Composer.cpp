@@ -293,12 +293,7 @@ QString Composer::placeholder() const
     return tr("Message %1").arg(m_name);
 }
 
-QString Composer::spokenName() const
-{
-    return spokenNameOf(placeholder());
-}
-
-QString Composer::spokenNameOf(const QString& shown) const
+QString Composer::spokenName(const QString& shown) const
 {
     if (m_threadRoot && shown == tr("Message %1").arg(m_name))
         return tr("Reply in thread");
@@ -309,7 +304,7 @@ void Composer::showPlaceholder()
 {
     // Looked up once: with each key, the translations are searched for it.
     const QString shown = placeholder();
-    m_field->setPlaceholder(shown, spokenNameOf(shown));
+    m_field->setPlaceholder(shown, spokenName(shown));
 }
 
 std::optional<Composer::PlanNotice> Composer::planNotice() const

@@ -96,10 +96,6 @@ public:
 
     QList<NoticeLine> noticeLines() const;
     QString placeholder() const;
-    // What a screen reader calls the field: its placeholder, except that a
-    // thread's field says it answers in the thread (its placeholder is the
-    // chat's).
-    QString spokenName() const;
     std::optional<PlanNotice> planNotice() const;
     bool hasDock() const;
     // Side padding in points: max((room − 960) / 2, 16).
@@ -148,7 +144,10 @@ private:
     void refresh();
     void refreshTrailing();
     void showPlaceholder();
-    QString spokenNameOf(const QString& placeholder) const;
+    // What a screen reader calls the field for the placeholder it shows:
+    // the placeholder, except that a thread's field says it answers in the
+    // thread (its placeholder is the chat's).
+    QString spokenName(const QString& placeholder) const;
     void refreshReply();
     void refreshDock();
     void refreshPickList();

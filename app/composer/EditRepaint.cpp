@@ -40,8 +40,8 @@ EditRepaint::EditRepaint(QTextEdit& view) : QObject(&view), m_view(view), m_docu
         return;
     m_active = connect(control, SIGNAL(updateRequest(QRectF)), this, SLOT(repaintContents(QRectF)));
     connect(m_document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (m_holding)
-            m_edits.push_back({position, removed, added});
+        if (m_holding && m_edits++ == 0)
+            m_edit = {position, removed, added};
     });
 }
 
@@ -68,7 +68,7 @@ bool EditRepaint::begin()
     m_holding = true;
     m_heldAll = false;
     m_held = {};
-    m_edits.clear();
+    m_edits = 0;
     return true;
 }
 
@@ -79,7 +79,7 @@ void EditRepaint::end()
         return;
     // One insertion or one deletion: a format or a replaced selection
     // changes characters that keep their places.
-    const bool oneWay = m_edits.size() == 1 && (m_edits.front().removed == 0) != (m_edits.front().added == 0);
+    const bool oneWay = m_edits == 1 && (m_edit.removed == 0) != (m_edit.added == 0);
     const bool narrow = !m_heldAll && oneWay && m_view.document() == m_document && !m_document->isEmpty();
     const std::vector<Line> after = narrow ? lines() : std::vector<Line>();
     if (after.empty()) {
@@ -90,7 +90,7 @@ void EditRepaint::end()
         return;
     }
     // The caret is drawn in the lines it stood in before and after.
-    update(changedLines(after, m_edits.front()) | caretLines(m_before, m_caretBefore)
+    update(changedLines(after, m_edit) | caretLines(m_before, m_caretBefore)
            | caretLines(after, m_view.textCursor().position()));
 }
 

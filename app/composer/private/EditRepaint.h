@@ -81,7 +81,9 @@ private:
     QRectF m_held;
     std::vector<Line> m_before;
     int m_caretBefore = 0;
-    std::vector<Edit> m_edits;
+    // The edits while held, and the first of them.
+    int m_edits = 0;
+    Edit m_edit;
 };
 
 } // namespace pelmar

@@ -250,7 +250,7 @@ TEST_F(MessageFieldFixture, AKeyRepaintsTheLinesItChangesAndTheWindowShowsWhatAW
          0},
         {"backspaces that take the line away", [&] { press(Qt::Key_Backspace, 27); }, 0},
         {"the caret to the end", [&] { QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier); }, 0},
-        {"a letter at the end once more", [&] { type("!"); }, 2},
+        {"a letter at the end of the edited draft", [&] { type("!"); }, 2},
         {"words enough to scroll the field",
          [&] { type(QStringLiteral(" and so on").repeated(40)); },
          0},
