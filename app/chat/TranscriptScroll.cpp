@@ -303,16 +303,7 @@ void TranscriptView::repaintChanged()
     // its top down when it grew or shrank.
     if (patch && patch->row < m_rows.size() && m_top == patch->top && m_heights.changes() == patch->changes
         && rowTop(patch->row) == patch->rowTop && !m_animation && m_entranceStart.isEmpty() && !m_litFading) {
-        const double rowTop = topInset() + patch->rowTop - m_top;
-        const double height = m_heights.height(patch->row);
-        const double bottom = height == patch->height ? rowTop + height : viewport()->height();
-        // From a little above the first part that changed: glyphs reach a
-        // few pixels past their line.
-        const Look& look = m_theme.look();
-        const double top = patch->unchanged > 0
-            ? std::max(rowTop, rowTop + look.pt(TranscriptRow::outerSpace) + patch->unchanged - look.pt(6))
-            : rowTop;
-        viewport()->update(QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect());
+        viewport()->update(patchRepaint(*patch, false));
         return;
     }
     viewport()->update();
@@ -351,14 +342,18 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         still.append({int(std::floor(std::min(top, top + dy) - reach)),
                       int(std::ceil(std::max(bottom, bottom + dy) + reach))});
     }
-    if (by == 0 && !patched) {
-        if (still.isEmpty())
+    if (by == 0) {
+        // A frame of a glide that moved nothing, or a patch between its
+        // frames: the pixels stay where they are.
+        if (still.isEmpty() && !patched)
             return ShownStep::same;
         for (const auto& [top, bottom] : std::as_const(still))
             viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
+        if (patched)
+            viewport()->update(patchRepaint(*patch, false));
         return ShownStep::moved;
     }
-    if (dy == 0 || std::abs(by - dy) > 1e-9 || std::abs(dy) >= viewport()->height())
+    if (std::abs(by - dy) > 1e-9 || std::abs(dy) >= viewport()->height())
         return ShownStep::repaint;
     // The pixels move where nothing covers them; what comes into view is
     // painted by the move itself, and what lies under a cover (the header's
@@ -386,16 +381,21 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     if (moved.isEmpty())
         return ShownStep::repaint;
     viewport()->update(QRegion(viewport()->rect()).subtracted(moved));
-    if (patched) {
-        // The row from a little above the first part that changed (glyphs
-        // reach a few pixels past their line) to the end of the view.
-        const double rowTop = topInset() + patch->rowTop - m_top;
-        const double top = patch->unchanged > 0
-            ? std::max(rowTop, rowTop + look.pt(TranscriptRow::outerSpace) + patch->unchanged - look.pt(6))
-            : rowTop;
-        viewport()->update(QRectF(0, top, viewport()->width(), viewport()->height() - top).toAlignedRect());
-    }
+    if (patched)
+        viewport()->update(patchRepaint(*patch, true));
     return ShownStep::moved;
+}
+
+QRect TranscriptView::patchRepaint(const Patch& patch, bool toEnd) const
+{
+    const double rowTop = topInset() + patch.rowTop - m_top;
+    const double height = m_heights.height(patch.row);
+    const double bottom = toEnd || height != patch.height ? viewport()->height() : rowTop + height;
+    const Look& look = m_theme.look();
+    const double top = patch.unchanged > 0
+        ? std::max(rowTop, rowTop + look.pt(TranscriptRow::outerSpace) + patch.unchanged - look.pt(6))
+        : rowTop;
+    return QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect();
 }
 
 bool TranscriptView::userScrolling() const

@@ -254,6 +254,11 @@ private:
     // is shown must be painted again.
     enum class ShownStep { repaint, moved, same };
     ShownStep scrollShown(const std::optional<Patch>& patch);
+    // What of the viewport a patched row is painted again in: from a little
+    // above the first part that changed (glyphs reach a few pixels past
+    // their line) to the row's end, or to the view's when it grew or
+    // shrank or `toEnd`.
+    QRect patchRepaint(const Patch& patch, bool toEnd) const;
     // A row's layout was made anew or dropped outside a paint.
     void noteRelaid(const QString& rowId);
     void placeTop();

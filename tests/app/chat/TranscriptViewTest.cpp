@@ -783,6 +783,57 @@ TEST_F(TranscriptFixture, TheGlideAfterAGrowingReplyMovesPixelsAndPaintsTheNewLi
         << "the window shows other pixels than a whole paint";
 }
 
+// Words keep streaming in while the view glides after the reply: a patch
+// that comes between the glide's frames, with nothing moved since the last
+// one, repaints the reply from its last line down, not the column, and the
+// window shows what a whole paint shows.
+TEST_F(TranscriptFixture, APatchBetweenTheGlidesFramesRepaintsTheReplyFromItsLastLine)
+{
+    auto streaming = [&](const QString& text) {
+        Entry entry = lines.agent("live", text);
+        entry.raw = entry.raw.setting("isStreaming", true);
+        return entry;
+    };
+    QString reply = QString("The figures for the quarter are in, and they read well. ").repeated(3);
+    lines.addAgent(50);
+    lines.entries.append(streaming(reply));
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    ASSERT_TRUE(view->pinned());
+    const double before = view->scrollTop();
+    reply += QString("And more of it, line by line. ").repeated(8);
+    upsert(streaming(reply));
+    advance(16ms);
+    test::drainEvents();
+
+    PaintRegions regions(view->viewport());
+    const qint64 whole = qint64(view->viewport()->width()) * view->viewport()->height();
+    int patches = 0;
+    int wholePatches = 0;
+    int wrong = 0;
+    for (int word = 0; word < 6; ++word) {
+        regions.painted = QRegion();
+        const double from = view->scrollTop();
+        const int paints = regions.paints;
+        reply += u"word ";
+        upsert(streaming(reply));
+        test::drainEvents();
+        if (view->scrollTop() == from && regions.paints > paints) {
+            ++patches;
+            wholePatches += areaOf(regions.painted) > whole / 2 ? 1 : 0;
+        }
+        wrong += showsAWholePaint(*view) ? 0 : 1;
+        advance(16ms);
+        test::drainEvents();
+        wrong += showsAWholePaint(*view) ? 0 : 1;
+    }
+    EXPECT_GT(view->scrollTop(), before + 20) << "the view did not glide";
+    EXPECT_GE(patches, 4) << "the patches did not come between the glide's frames";
+    EXPECT_EQ(wholePatches, 0) << wholePatches << " of " << patches << " patches painted more than half the column";
+    EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
+}
+
 // In the window the header's and the composer's glass lie over the rows,
 // and the activity line stands still inside them: a new reply entering
 // while the view glides to it still moves the pixels nothing covers,
