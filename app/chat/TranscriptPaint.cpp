@@ -5,6 +5,7 @@
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QPixmap>
-#include <QTimer>
 #include <QTransform>
 
 #include <algorithm>

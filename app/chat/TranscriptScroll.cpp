@@ -3,6 +3,7 @@
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/store/ComputerStore.h"
@@ -11,7 +12,6 @@
 #include <QGraphicsEffect>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>

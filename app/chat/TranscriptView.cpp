@@ -11,6 +11,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/FocusReturn.h"
 #include "app/ui/FocusRing.h"
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/agents/ActivityLine.h"
@@ -28,7 +29,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -189,9 +189,8 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     m_toEnd->hide();
     connect(m_toEnd, &QAbstractButton::clicked, this, &TranscriptView::scrollToEnd);
     m_peek = new PeekCatcher(m_parts.peek, control, this);
-    m_frames = new QTimer(this);
-    m_frames->setInterval(16);
-    connect(m_frames, &QTimer::timeout, this, &TranscriptView::tick);
+    m_frames = new FrameTicks(this);
+    connect(m_frames, &FrameTicks::frame, this, &TranscriptView::tick);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_settingBar)

@@ -24,7 +24,6 @@
 #include <vector>
 
 class QPainter;
-class QTimer;
 
 namespace pelmar {
 
@@ -33,6 +32,7 @@ class AppStore;
 class ChatControl;
 class Clock;
 class DrawingSlots;
+class FrameTicks;
 class PeekCatcher;
 class Theme;
 class TranscriptSelection;
@@ -417,7 +417,7 @@ private:
     ActivitySlot* m_slot = nullptr;
     ToEndButton* m_toEnd = nullptr;
     PeekCatcher* m_peek = nullptr;
-    QTimer* m_frames = nullptr;
+    FrameTicks* m_frames = nullptr;
     QHash<QString, QWidget*> m_rowWidgets;
     QHash<size_t, QList<QWidget*>> m_pool;
     std::unique_ptr<RowHost> m_host;

@@ -1,5 +1,6 @@
 #include "app/ui/ShimmerText.h"
 
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -33,12 +34,20 @@ ShimmerText::ShimmerText(Theme& theme, const Clock& clock, QString words, QWidge
     : QWidget(parent), m_theme(theme), m_clock(clock), m_words(std::move(words)), m_font(theme.look().font(17))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_frames = new QTimer(this);
-    m_frames->setSingleShot(true);
-    m_frames->setTimerType(Qt::PreciseTimer);
-    connect(m_frames, &QTimer::timeout, this, [this] {
+    // While the band crosses the letters it moves on the window's animation
+    // frames, painted with whatever else moves; between sweeps one timer
+    // waits for the next.
+    m_frames = new FrameTicks(this);
+    connect(m_frames, &FrameTicks::frame, this, [this] {
         update();
-        m_frames->start(msUntilNextFrame(referenceSeconds(m_clock)));
+        scheduleFrames();
+    });
+    m_wait = new QTimer(this);
+    m_wait->setSingleShot(true);
+    m_wait->setTimerType(Qt::PreciseTimer);
+    connect(m_wait, &QTimer::timeout, this, [this] {
+        update();
+        scheduleFrames();
     });
     connect(&m_theme, &Theme::lookChanged, this, [this] {
         updateGeometry();
@@ -143,15 +152,28 @@ void ShimmerText::paintEvent(QPaintEvent*)
     painter.drawImage(QPointF(0, 0), m_band);
 }
 
+void ShimmerText::scheduleFrames()
+{
+    const int ms = msUntilNextFrame(referenceSeconds(m_clock));
+    if (ms <= shimmerFrameMs) {
+        m_wait->stop();
+        m_frames->start();
+        return;
+    }
+    m_frames->stop();
+    m_wait->start(ms);
+}
+
 void ShimmerText::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_frames->start(msUntilNextFrame(referenceSeconds(m_clock)));
+    scheduleFrames();
 }
 
 void ShimmerText::hideEvent(QHideEvent* event)
 {
     m_frames->stop();
+    m_wait->stop();
     QWidget::hideEvent(event);
 }
 

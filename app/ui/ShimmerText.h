@@ -11,6 +11,7 @@ class QTimer;
 namespace pelmar {
 
 class Clock;
+class FrameTicks;
 class Theme;
 
 // A line of words drawn faint with a bright band sweeping across its
@@ -45,11 +46,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Frames while the band crosses the letters, else a wait for its
+    // next crossing.
+    void scheduleFrames();
+
     Theme& m_theme;
     const Clock& m_clock;
     QString m_words;
     QFont m_font;
-    QTimer* m_frames = nullptr;
+    FrameTicks* m_frames = nullptr;
+    QTimer* m_wait = nullptr;
     // The words in white, the band's mask, and the words they were drawn
     // from; the band is drawn into a copy of it each frame.
     PlainLine m_faint;
