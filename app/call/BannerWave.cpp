@@ -1,10 +1,10 @@
 #include "app/call/private/BannerWave.h"
 
+#include "app/ui/FrameTicks.h"
 #include "core/base/Clock.h"
 #include "core/store/CallStore.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 #include <numbers>
@@ -39,9 +39,8 @@ BannerWave::BannerWave(const CallStore& calls, const Clock& clock, QWidget* pare
 {
     setObjectName(QStringLiteral("bannerWave"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_frames = new QTimer(this);
-    m_frames->setInterval(16);
-    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_frames = new FrameTicks(this);
+    connect(m_frames, &FrameTicks::frame, this, qOverload<>(&QWidget::update));
     m_heights.fill(2);
 }
 

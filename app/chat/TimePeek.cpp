@@ -3,6 +3,7 @@
 #include "app/state/ChatControl.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -14,7 +15,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -168,9 +168,8 @@ PeekCatcher::PeekCatcher(PeekParts parts, ChatControl& control, QWidget* area)
     : QObject(area), m_parts(parts), m_control(&control), m_area(area)
 {
     qApp->installEventFilter(this);
-    auto* frames = new QTimer(this);
-    frames->setInterval(16);
-    connect(frames, &QTimer::timeout, this, [this, frames] {
+    auto* frames = new FrameTicks(this);
+    connect(frames, &FrameTicks::frame, this, [this, frames] {
         if (!m_releasing) {
             frames->stop();
             return;

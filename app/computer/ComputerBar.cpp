@@ -1,11 +1,11 @@
 #include "app/computer/private/ComputerBar.h"
 
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Theme.h"
 
 #include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <cmath>
 
@@ -24,11 +24,10 @@ constexpr double computerBarSpacing = 8;
 
 } // namespace
 
-ComputerBar::ComputerBar(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme), m_frames(new QTimer(this))
+ComputerBar::ComputerBar(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme), m_frames(new FrameTicks(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_frames->setInterval(16);
-    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(m_frames, &FrameTicks::frame, this, qOverload<>(&QWidget::update));
     connect(&theme, &Theme::lookChanged, this, [this] {
         updateGeometry();
         follow();
@@ -135,12 +134,11 @@ void ComputerBar::paintEvent(QPaintEvent*)
 }
 
 ScreenSpinner::ScreenSpinner(Theme& theme, QColor colour, qreal size, qreal period, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_colour(colour), m_size(size), m_period(period), m_frames(new QTimer(this))
+    : QWidget(parent), m_theme(theme), m_colour(colour), m_size(size), m_period(period), m_frames(new FrameTicks(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(tr("Loading"));
-    m_frames->setInterval(16);
-    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(m_frames, &FrameTicks::frame, this, qOverload<>(&QWidget::update));
 }
 
 double ScreenSpinner::angle(double seconds) const

@@ -111,9 +111,7 @@ NetworkStage::NetworkStage(NetworkModels models, QWidget* parent) : QWidget(pare
         placeCard();
     });
 
-    m_flow.setInterval(16);
-    m_flow.setTimerType(Qt::PreciseTimer);
-    connect(&m_flow, &QTimer::timeout, this, &NetworkStage::flowStep);
+    connect(&m_flow, &FrameTicks::frame, this, &NetworkStage::flowStep);
 
     followLook(models.theme, this, [this](const Look&) { relook(); });
     runDetached(tick(QPointer<NetworkStage>(this), models.sleeper, m_ticking));

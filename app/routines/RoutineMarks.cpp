@@ -1,5 +1,6 @@
 #include "app/routines/private/RoutineMarks.h"
 
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "core/routines/RoutineWords.h"
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
@@ -40,12 +40,11 @@ void ClockGlyph::stroke(QPainter& painter, const QRectF& rect, const QColor& col
 // --- RoutineSpinner ------------------------------------------------------------
 
 RoutineSpinner::RoutineSpinner(Theme& theme, QColor colour, qreal size, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_colour(std::move(colour)), m_size(size), m_timer(new QTimer(this))
+    : QWidget(parent), m_theme(theme), m_colour(std::move(colour)), m_size(size), m_timer(new FrameTicks(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(tr("Running"));
-    m_timer->setInterval(16);
-    connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(m_timer, &FrameTicks::frame, this, qOverload<>(&QWidget::update));
     connect(&theme, &Theme::lookChanged, this, &RoutineSpinner::follow);
     setFixedSize(sizeHint());
 }

@@ -1,5 +1,6 @@
 #include "app/ui/LogoShimmer.h"
 
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
-#include <QTimer>
 
 #include <chrono>
 
@@ -57,9 +57,8 @@ LogoShimmer::LogoShimmer(Theme& theme, const Clock& clock, Sleeper& sleeper, QWi
     : QWidget(parent), m_theme(theme), m_clock(clock), m_sleeper(sleeper)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    m_frames = new QTimer(this);
-    m_frames->setInterval(16);
-    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_frames = new FrameTicks(this);
+    connect(m_frames, &FrameTicks::frame, this, qOverload<>(&QWidget::update));
     connect(&m_theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
 }
 

@@ -5,11 +5,10 @@
 
 #include <qcorotask.h>
 
-class QTimer;
-
 namespace pelmar {
 
 class Clock;
+class FrameTicks;
 class Sleeper;
 class Theme;
 
@@ -43,7 +42,7 @@ private:
     QDateTime m_start;
     bool m_started = false;
     bool m_done = false;
-    QTimer* m_frames = nullptr;
+    FrameTicks* m_frames = nullptr;
 };
 
 } // namespace pelmar

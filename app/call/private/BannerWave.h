@@ -8,12 +8,11 @@
 #include <array>
 #include <optional>
 
-class QTimer;
-
 namespace pelmar {
 
 class CallStore;
 class Clock;
+class FrameTicks;
 
 // The call's audio as a row of 46 rounded bars that rise at once with the
 // sound and fall back smoothly. Each bar keeps its own height from frame to
@@ -62,7 +61,7 @@ protected:
 private:
     const CallStore& m_calls;
     const Clock& m_clock;
-    QTimer* m_frames = nullptr;
+    FrameTicks* m_frames = nullptr;
     Memory m_memory;
     std::array<double, barCount> m_heights{};
     bool m_speaking = false;

@@ -5,10 +5,9 @@
 
 #include <optional>
 
-class QTimer;
-
 namespace pelmar {
 
+class FrameTicks;
 class Theme;
 
 // The progress bar under a computer's placeholder: 237 pt wide, a 6 pt
@@ -44,7 +43,7 @@ private:
     Theme& m_theme;
     std::optional<double> m_percent;
     QColor m_colour;
-    QTimer* m_frames;
+    FrameTicks* m_frames;
 };
 
 // The small ring spinner of a connecting screen: a faint ring and a brighter
@@ -75,7 +74,7 @@ private:
     QColor m_colour;
     qreal m_size;
     qreal m_period;
-    QTimer* m_frames;
+    FrameTicks* m_frames;
 };
 
 } // namespace pelmar

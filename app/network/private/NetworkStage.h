@@ -5,6 +5,7 @@
 #include "app/network/private/NetworkPaint.h"
 #include "app/network/NetworkPick.h"
 #include "app/ui/AccessibleRows.h"
+#include "app/ui/FrameTicks.h"
 #include "app/ui/Look.h"
 #include "core/agents/Agent.h"
 #include "core/agents/AgentNetwork.h"
@@ -15,7 +16,6 @@
 #include <QLineF>
 #include <QPointF>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -278,7 +278,7 @@ private:
 
     double m_clockMs = 0;
     CancelToken m_ticking;
-    QTimer m_flow;
+    FrameTicks m_flow;
     double m_flowPhase = 0;
 };
 

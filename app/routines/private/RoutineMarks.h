@@ -7,10 +7,9 @@
 #include <QPainterPath>
 #include <QWidget>
 
-class QTimer;
-
 namespace pelmar {
 
+class FrameTicks;
 class Theme;
 struct Look;
 
@@ -48,7 +47,7 @@ private:
     Theme& m_theme;
     QColor m_colour;
     qreal m_size;
-    QTimer* m_timer;
+    FrameTicks* m_timer;
 };
 
 // The routine's mark in the list: paused, running or scheduled.
