@@ -224,6 +224,9 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
             onRunFlagsChanged();
     });
     connect(feed, &ChatFeed::openThreadChanged, this, &TranscriptView::onOpenThreadChanged);
+    noteAgentLooks(std::nullopt);
+    m_parts.rows.roster.onAgentChanged(this, [this](const QString& id) { noteAgentLooks(id); });
+    m_parts.rows.roster.onAgentsChanged(this, [this] { noteAgentLooks(std::nullopt); });
     connect(feed, &ChatFeed::agentChanged, this, &TranscriptView::refreshActivity);
     connect(feed, &ChatFeed::agentsChanged, this, &TranscriptView::refreshActivity);
     connect(feed, &ChatFeed::stepChanged, this, &TranscriptView::refreshActivity);
@@ -626,6 +629,46 @@ void TranscriptView::refreshActivity()
         m_heights.setEstimate(m_rows.size() - 1, heightFor(m_rows.size() - 1));
     }
     m_lineShown = lineShown;
+    relayout();
+}
+
+namespace {
+
+// What rows draw of an agent: its name and its picture (its own picture by
+// its size and its tail, as the picture caches key it).
+size_t transcriptAgentLooks(const Agent& agent)
+{
+    const QString own = agent.avatarDataURL.value_or(QString());
+    return qHashMulti(0, agent.name, agent.isGroup, agent.avatarVersion.value_or(QString()),
+                      agent.avatarShape.value_or(QString()), own.size(), QStringView(own).right(48));
+}
+
+} // namespace
+
+void TranscriptView::noteAgentLooks(const std::optional<QString>& id)
+{
+    const AgentRoster& roster = m_parts.rows.roster;
+    bool changed = false;
+    if (id) {
+        const Agent* agent = roster.agent(*id);
+        const std::optional<size_t> looks = agent ? std::optional(transcriptAgentLooks(*agent)) : std::nullopt;
+        const auto known = m_agentLooks.constFind(*id);
+        changed = looks ? known == m_agentLooks.cend() || *known != *looks : known != m_agentLooks.cend();
+        if (looks)
+            m_agentLooks.insert(*id, *looks);
+        else
+            m_agentLooks.remove(*id);
+    } else {
+        QHash<QString, size_t> looks;
+        for (const Agent& agent : roster.agents())
+            looks.insert(agent.id, transcriptAgentLooks(agent));
+        changed = looks != m_agentLooks;
+        m_agentLooks = std::move(looks);
+    }
+    if (!changed || m_layouts.isEmpty())
+        return;
+    m_layouts.clear();
+    m_relaidMany = true;
     relayout();
 }
 

@@ -230,6 +230,11 @@ private:
     // to the newest.
     void landInThread();
     void refreshActivity();
+    // Rows draw other agents than the chat's (the pictures of an exchange
+    // row, a group's writers): when the roster changes how one looks, the
+    // rows shown are laid out and painted again. `id` is the one agent
+    // changed, none the whole roster.
+    void noteAgentLooks(const std::optional<QString>& id);
     RowInput inputFor(qsizetype index) const;
     qreal heightFor(qsizetype index);
     std::vector<double> heightsFor(qsizetype first, qsizetype count);
@@ -344,6 +349,8 @@ private:
     QHash<QString, RunFlags> m_runs;
     mutable std::optional<QHash<QString, double>> m_times;
     std::optional<Agent> m_agent;
+    // How each agent of the roster looks, by id (see noteAgentLooks).
+    QHash<QString, size_t> m_agentLooks;
     bool m_lineShown = false;
     qreal m_layoutWidth = -1;
     bool m_everShown = false;

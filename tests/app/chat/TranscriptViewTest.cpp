@@ -7,6 +7,7 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
 #include "app/ui/Theme.h"
+#include "core/agents/FacesCatalogue.h"
 #include "core/store/ChatBook.h"
 #include "core/store/ServiceLink.h"
 
@@ -921,6 +922,63 @@ TEST_F(TranscriptFixture, ALongReplyUnderBothGlassBandsAndAnEdgeHandleShowsWhatA
     EXPECT_GE(frames, 4) << "the glide took no frames";
     EXPECT_GE(banded, 2) << "no frame repainted the bands apart";
     EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
+}
+
+// A row of messages between agents draws the other agents' pictures, and
+// the roster may bring them after the chat is shown (or change one): the
+// rows already shown then draw the roster's picture, as a view opened
+// afresh does, in the window's pixels too.
+TEST_F(TranscriptFixture, AnAgentsPictureFromTheRosterIsDrawnInTheRowsAlreadyShown)
+{
+    auto exchange = [&](const QString& id, const QString& text) {
+        const double ms = lines.baseMs + double(lines.entries.size()) * 60'000;
+        const JSON raw = JSON::object({{"id", id},
+                                       {"kind", "message"},
+                                       {"timestampMs", ms},
+                                       {"content", text},
+                                       {"toAgent", JSON::object({{"id", "bob"}, {"name", "Bob"}})}});
+        return Entry{id, QStringLiteral("message"), raw};
+    };
+    lines.entries.append(exchange("x1", "Bob, the report?"));
+    lines.entries.append(exchange("x2", "And the figures."));
+    open(2);
+    advance(1000ms);
+    test::drainEvents();
+    const auto fresh = [&] {
+        TranscriptView again(transcriptParts(*app.context), standardRows(), *control, lines.agentId);
+        again.resize(view->size());
+        again.show();
+        test::drainEvents();
+        again.settle();
+        test::drainEvents();
+        return again.viewport()->grab().toImage();
+    };
+    const QImage before = view->viewport()->grab().toImage();
+    ASSERT_TRUE(before == fresh());
+
+    // Bob comes into the roster with a face of his own, then takes another.
+    const FacesCatalogue& faces = FacesCatalogue::shared();
+    const std::optional<AgentFace> usual = faces.defaultFace(u"bob");
+    QStringList others;
+    for (const AgentFace& face : faces.faces())
+        if (!usual || face.id != usual->id)
+            others.append(face.id);
+    ASSERT_GE(others.size(), 2);
+    Agent bob;
+    bob.id = QStringLiteral("bob");
+    bob.name = QStringLiteral("Bob");
+    for (const QString& face : {others[0], others[1]}) {
+        SCOPED_TRACE(face.toStdString());
+        bob.avatarShape = face;
+        app.service().apply(BackendEvent(BackendEvent::AgentUpserted{bob}));
+        test::drainEvents();
+        view->settle();
+        test::drainEvents();
+        const QImage expected = fresh();
+        EXPECT_FALSE(expected == before) << "the face makes no difference to the row";
+        EXPECT_TRUE(view->viewport()->grab().toImage() == expected) << "the row keeps the picture it was laid out with";
+        EXPECT_TRUE(showsAWholePaint(*view)) << "the window still shows the picture before";
+    }
 }
 
 TEST_F(TranscriptFixture, PeekStartsOnALineWheelNotOnASmallSwipeAndStaysInRange)
