@@ -11,6 +11,7 @@
 #include "core/base/Clock.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
+#include "core/store/AgentRoster.h"
 #include "core/transcript/RowWording.h"
 
 #include <QEasingCurve>
@@ -372,6 +373,48 @@ void TranscriptView::paintEvent(QPaintEvent* event)
         }
     }
     paintFocusRow(painter);
+}
+
+// --- Other agents' looks ----------------------------------------------------
+
+namespace {
+
+// What rows draw of an agent: its name and its picture (its own picture by
+// its size and its tail, as the picture caches key it).
+size_t transcriptAgentLooks(const Agent& agent)
+{
+    const QString own = agent.avatarDataURL.value_or(QString());
+    return qHashMulti(0, agent.name, agent.isGroup, agent.avatarVersion.value_or(QString()),
+                      agent.avatarShape.value_or(QString()), own.size(), QStringView(own).right(48));
+}
+
+} // namespace
+
+void TranscriptView::noteAgentLooks(const std::optional<QString>& id)
+{
+    const AgentRoster& roster = m_parts.rows.roster;
+    bool changed = false;
+    if (id) {
+        const Agent* agent = roster.agent(*id);
+        const std::optional<size_t> looks = agent ? std::optional(transcriptAgentLooks(*agent)) : std::nullopt;
+        const auto known = m_agentLooks.constFind(*id);
+        changed = looks ? known == m_agentLooks.cend() || *known != *looks : known != m_agentLooks.cend();
+        if (looks)
+            m_agentLooks.insert(*id, *looks);
+        else
+            m_agentLooks.remove(*id);
+    } else {
+        QHash<QString, size_t> looks;
+        for (const Agent& agent : roster.agents())
+            looks.insert(agent.id, transcriptAgentLooks(agent));
+        changed = looks != m_agentLooks;
+        m_agentLooks = std::move(looks);
+    }
+    if (!changed || m_layouts.isEmpty())
+        return;
+    m_layouts.clear();
+    m_relaidMany = true;
+    relayout();
 }
 
 } // namespace pelmar
