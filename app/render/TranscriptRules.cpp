@@ -101,6 +101,12 @@ NewRows newRowsAfter(const QString& oldLastId, const QList<ChatRow>& rows)
         return result;
     result.found = true;
     for (qsizetype i = at + 1; i < rows.size(); ++i) {
+        // A file the person sent alone is a row of its own, and as much their
+        // message as a bubble: sent from up the chat, it is followed too.
+        if (const ChatRow::File* file = rows[i].get<ChatRow::File>(); file && file->fromPerson) {
+            result.own = true;
+            return result;
+        }
         if (const Bubble* bubble = rows[i].get<Bubble>()) {
             if (bubble->fromPerson) {
                 result.own = true;

@@ -31,6 +31,13 @@ struct ChatLines {
             {{"id", id}, {"kind", "message"}, {"timestampMs", ms}, {"role", "user"}, {"content", text}});
         return Entry{id, QStringLiteral("message"), raw};
     }
+    // A file the person sent alone, with no words.
+    Entry myFile(const QString& id, const QString& path)
+    {
+        const double ms = baseMs + double(entries.size()) * 60'000;
+        JSON raw = JSON::object({{"id", id}, {"kind", "user-attachment"}, {"timestampMs", ms}, {"file_path", path}});
+        return Entry{id, QStringLiteral("user-attachment"), raw};
+    }
     Entry notice(const QString& id, const QString& text)
     {
         const double ms = baseMs + double(entries.size()) * 60'000;

@@ -339,6 +339,25 @@ TEST_F(TranscriptFixture, UnpinnedArrivalsCountAsUnseenUntilTheUserSends)
     EXPECT_NEAR(view->scrollTop(), bottom(), 1);
 }
 
+// Sent from up the chat, a file alone takes the reader to the end as a
+// message does: it is not left out of sight under an arrival count.
+TEST_F(TranscriptFixture, AFileThePersonSendsFromUpTheChatIsFollowedToTheEnd)
+{
+    open(60);
+    view->scrollByUser(-px(300));
+    ASSERT_FALSE(view->pinned());
+    add(lines.agent("a1", "one"));
+    ASSERT_EQ(view->unseen(), 1);
+
+    add(lines.myFile("f1", QStringLiteral("/home/me/report.pdf")));
+    ASSERT_TRUE(view->rowRect("f1"));
+    EXPECT_EQ(view->unseen(), 0);
+    EXPECT_TRUE(view->pinned());
+    advance(600ms);
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1);
+    EXPECT_LE(view->rowRect("f1")->bottom(), view->viewport()->height() + 1) << "the file is in sight";
+}
+
 TEST_F(TranscriptFixture, JumpToLatestSpringsToTheEndAndJumpsUnderReduceMotion)
 {
     open(200);

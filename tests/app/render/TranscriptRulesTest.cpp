@@ -121,6 +121,13 @@ TEST(TranscriptRules, UnseenCountsAgentMessagesAfterTheOldLastRow)
 
     const QList<ChatRow> sent{bubble("a", false), bubble("b", false), bubble("me", true)};
     EXPECT_TRUE(newRowsAfter("a", sent).own);
+    // A file sent alone is the person's own too; one an agent made is no
+    // message to count.
+    const QList<ChatRow> files{bubble("a", false), ChatRow(ChatRow::File{"f1", "plan.pdf", "file:///plan.pdf", false}),
+                               ChatRow(ChatRow::File{"f2", "photo.png", "file:///photo.png", true})};
+    EXPECT_FALSE(newRowsAfter("a", files.mid(0, 2)).own);
+    EXPECT_EQ(newRowsAfter("a", files.mid(0, 2)).agentMessages, 0);
+    EXPECT_TRUE(newRowsAfter("a", files).own);
 
     EXPECT_EQ(unseenWords(0), "");
     EXPECT_EQ(unseenWords(1), "1 new message");
