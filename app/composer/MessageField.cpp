@@ -13,7 +13,9 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -72,6 +74,14 @@ MessageField::MessageField(const Look& look, const AgentRoster* store, QWidget* 
     document()->clearUndoRedoStacks();
 
     connect(this, &QTextEdit::textChanged, this, &MessageField::readBack);
+    // The placeholder is no part of the document: Qt repaints only the
+    // lines an edit changed, not all of it as it comes or goes.
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        const bool empty = document()->isEmpty();
+        if (empty != m_wasEmpty && !m_placeholder.isEmpty())
+            viewport()->update();
+        m_wasEmpty = empty;
+    });
     connect(this, &QTextEdit::cursorPositionChanged, this, &MessageField::onSelectionChanged);
     connect(this, &QTextEdit::selectionChanged, this, &MessageField::onSelectionChanged);
     onResize = [this] { measureHeight(); };
@@ -140,10 +150,35 @@ void MessageField::setPlaceholder(const QString& text, const QString& spoken)
 {
     // A screen reader names the field by what it asks for.
     const QString name = spoken.isEmpty() ? text : spoken;
-    if (placeholderText() != text)
-        setPlaceholderText(text);
+    if (m_placeholder != text) {
+        m_placeholder = text;
+        m_placeholderWidth = -1;
+        if (document()->isEmpty())
+            viewport()->update();
+    }
     if (accessibleName() != name)
         setAccessibleName(name);
+}
+
+void MessageField::paintEvent(QPaintEvent* event)
+{
+    FieldTextView::paintEvent(event);
+    if (m_placeholder.isEmpty() || !document()->isEmpty() || composing())
+        return;
+    // Where and how QTextEdit draws its own: the viewport inside the
+    // document's margin, wrapped at words when it needs more than a line.
+    QPainter painter(viewport());
+    painter.setPen(palette().placeholderText().color());
+    const int margin = int(document()->documentMargin());
+    const QRectF rect = viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    if (m_placeholderWidth < 0 || m_placeholderFont != painter.font()) {
+        m_placeholderFont = painter.font();
+        m_placeholderWidth = QFontMetricsF(m_placeholderFont).horizontalAdvance(m_placeholder);
+    }
+    if (layoutDirection() == Qt::LeftToRight && m_placeholderWidth < rect.width() - 1)
+        m_placeholderLine.draw(painter, rect, Qt::AlignTop | Qt::AlignLeft, m_placeholder);
+    else
+        painter.drawText(rect, Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
 }
 
 void MessageField::setContent(const QString& text, const QList<ComposerChip>& chips)

@@ -4,6 +4,7 @@
 #include "app/composer/ComposerPicks.h"
 #include "app/composer/FieldTextView.h"
 #include "app/ui/Look.h"
+#include "app/ui/PlainLine.h"
 
 #include <QPointer>
 #include <QTextCharFormat>
@@ -51,6 +52,8 @@ public:
     // `spoken`, when given, names the field for a screen reader in place of
     // the placeholder.
     void setPlaceholder(const QString& text, const QString& spoken = {});
+    // What the field shows while it is empty.
+    const QString& placeholder() const { return m_placeholder; }
 
     // The height of all lines in points, at least one line.
     qreal fieldHeight() const { return m_height; }
@@ -94,6 +97,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void readBack();
@@ -106,6 +110,15 @@ private:
     FieldChips::ChipPainter* m_painter = nullptr;
     EditRepaint* m_repaint = nullptr;
     ComposerDocument::Content m_shown;
+    // Drawn here rather than by QTextEdit, which lays it out anew on every
+    // paint: the empty field is painted again on each frame of a glide
+    // under the composer's glass.
+    QString m_placeholder;
+    PlainLine m_placeholderLine;
+    // The placeholder's width in the font it was measured in.
+    qreal m_placeholderWidth = -1;
+    QFont m_placeholderFont;
+    bool m_wasEmpty = true;
     bool m_rebuilding = false;
     qreal m_height = lineHeight;
 };

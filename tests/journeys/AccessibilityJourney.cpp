@@ -236,8 +236,8 @@ TEST_F(AccessibilityJourney, TheSidebarTheChatAndTheComposerReadOutAndAChatOpens
     QStringList fieldNames;
     for (const QJsonObject& node : editable)
         fieldNames.append(node.value(u"name").toString());
-    EXPECT_TRUE(fieldNames.contains(field->placeholderText()))
-        << "fields: " << fieldNames.join(u'|').toStdString() << ", placeholder " << field->placeholderText().toStdString();
+    EXPECT_TRUE(fieldNames.contains(field->placeholder()))
+        << "fields: " << fieldNames.join(u'|').toStdString() << ", placeholder " << field->placeholder().toStdString();
 
     // No button of the window without a name.
     QStringList unnamed;

@@ -363,7 +363,7 @@ TEST_F(FindFixture, EscapeLeavesTheThreadForTheChatsComposer)
     test::drainEvents();
     ASSERT_TRUE(field->hasFocus());
     EXPECT_EQ(field->accessibleName(), "Reply in thread");
-    EXPECT_EQ(field->placeholderText(), chatName);
+    EXPECT_EQ(field->placeholder(), chatName);
 
     // The side pane is nearer: it closes first.
     // (Shown as the window's pane view would show it.)

@@ -479,6 +479,51 @@ void hearFieldEvents(QAccessibleEvent* event)
 // A chip's capsule, 20 points high, reaches the field font's descent and
 // a point and a half under the text's baseline, and shows whole in a one
 // line field.
+// The field draws its own placeholder from a kept layout: to the pixel as
+// QTextEdit draws one, on a line or wrapped at words when it needs more.
+TEST_F(MessageFieldFixture, ThePlaceholderLooksAsQtDrawsIt)
+{
+    field->clearFocus();
+    const auto shot = [&] {
+        field->viewport()->repaint();
+        return field->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const QString& words : {QStringLiteral("Message Ana"),
+                                 QStringLiteral("Add a message, or hit send. ").repeated(4)}) {
+        field->setPlaceholder(QString());
+        field->setPlaceholderText(words);
+        const QImage qt = shot();
+        field->setPlaceholderText(QString());
+        field->setPlaceholder(words);
+        EXPECT_EQ(field->placeholder(), words);
+        EXPECT_EQ(shot(), qt) << words.toStdString();
+        field->setPlaceholder(QString());
+        EXPECT_NE(shot(), qt) << "no placeholder drawn at all";
+    }
+    field->setPlaceholder(QStringLiteral("Message Ana"));
+    type(QStringLiteral("Hi"));
+    const QImage typed = shot();
+    field->setPlaceholder(QString());
+    EXPECT_EQ(shot(), typed) << "a placeholder drawn over the text";
+
+    // Emptied by keys, the field shows the placeholder as a whole paint
+    // does.
+    const QString wrapped = QStringLiteral("Add a message, or hit send. ").repeated(4);
+    field->setPlaceholder(wrapped);
+    field->setFocus();
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+    type(QStringLiteral("x"));
+    test::drainEvents();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    test::drainEvents();
+    const QImage onScreen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+    const QImage whole = window.grab().toImage();
+    EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32))
+        << "the placeholder's second line not painted";
+}
+
 TEST_F(MessageFieldFixture, AChipSitsOnTheBaselineAndShowsWhole)
 {
     field->setContent("Hi @Ana x", {messageFieldMention(3, "Ana")});
