@@ -134,7 +134,8 @@ TEST_F(OrcaLists, ThePaletteTellsItsLitRowAndAFoundMessageTakesTheKeyboard)
 
 // (A) New Chat's suggestions: typing lights the agent whose name begins so,
 // heard by name, and is the list's selected row; typing on past every name
-// lights the row that creates one, heard as such.
+// lights the row that creates one, heard as such; Return on the agent starts
+// the chat with it.
 TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
 {
     input.chord({"Control_L", "Shift_L", "n"});
@@ -185,6 +186,28 @@ TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
         "the row that creates an agent lit"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Create"), mark, "the create row"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Bookzq"), mark, "the name it creates"));
+    waitForQuiet();
+
+    // Back to the agent, and Return starts the chat with it: the keyboard
+    // in its message field, heard by its name.
+    mark = heardCount();
+    input.chord({"BackSpace"});
+    input.chord({"BackSpace"});
+    ASSERT_TRUE(waitFor([&] { return state.query() == u"Book"; }, "the name typed back"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const int at = state.litRow(menu->shownRows());
+            return at >= 0 && menu->shownRows().at(at).id == bookkeeper->id;
+        },
+        "the agent lit again"));
+    EXPECT_TRUE(waitToHear(bookkeeper->name, mark, "the agent lit again"));
+    waitForQuiet();
+    mark = heardCount();
+    ASSERT_TRUE(pressUntil({"Return"}, [&] { return shownChat() == bookkeeper->id && !context().newChat().isOpen(); },
+                           2))
+        << "Return started no chat with " << bookkeeper->id.toStdString();
+    ASSERT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); }, "the message field focused"));
+    EXPECT_TRUE(waitToHear(composerField()->accessibleName(), mark, "the chat's message field"));
 }
 
 // (H) The connectors window by keys: Tab reaches its list, each entry the
