@@ -260,6 +260,8 @@ void OrcaJourney::TearDown()
     // The watchdog has stopped the journey already if the window froze;
     // how long it may answer in a journey is for the journey to bound,
     // against the same run's idle window.
+    // Told in the test's log all the same: how the window answered.
+    std::fprintf(stderr, "the window's longest pause in the journey: %lld ms\n", (long long)longestPause().count());
     m_watchdog.reset();
     m_events.reset();
     if (m_keys)
