@@ -5,7 +5,6 @@
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
@@ -117,39 +116,20 @@ void ShimmerText::paintEvent(QPaintEvent*)
     m_faint.draw(painter, rect(), Qt::AlignCenter, m_words);
 
     // The band: a gradient twice the width, sliding from beyond the
-    // trailing end to before the leading end, seen only inside the letters.
-    // The letters' shape is kept between frames; only the band moves.
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (m_letters.size() != pixels || m_letters.devicePixelRatio() != ratio || m_lettersOf != m_words
-        || m_lettersFont != m_font) {
-        m_letters = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_letters.setDevicePixelRatio(ratio);
-        m_letters.fill(Qt::transparent);
-        QPainter mask(&m_letters);
-        mask.setFont(m_font);
-        mask.setPen(Qt::white);
-        mask.drawText(rect(), Qt::AlignCenter, m_words);
-        m_lettersOf = m_words;
-        m_lettersFont = m_font;
-    }
-    m_band = m_letters;
-    {
-        QPainter mask(&m_band);
-        mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        const double w = width();
-        const double p = phase(referenceSeconds(m_clock));
-        const double x0 = (1 - 3 * p) * w;
-        QLinearGradient gradient(QPointF(x0, 0), QPointF(x0 + 2 * w, 0));
-        const QColor clear = look.ink(0);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(0.25, clear);
-        gradient.setColorAt(0.6, look.ink(1));
-        gradient.setColorAt(0.75, clear);
-        gradient.setColorAt(1, clear);
-        mask.fillRect(rect(), gradient);
-    }
-    painter.drawImage(QPointF(0, 0), m_band);
+    // trailing end to before the leading end, seen only inside the letters:
+    // the words drawn again in it, from the same layout.
+    const double w = width();
+    const double p = phase(referenceSeconds(m_clock));
+    const double x0 = (1 - 3 * p) * w;
+    QLinearGradient gradient(QPointF(x0, 0), QPointF(x0 + 2 * w, 0));
+    const QColor clear = look.ink(0);
+    gradient.setColorAt(0, clear);
+    gradient.setColorAt(0.25, clear);
+    gradient.setColorAt(0.6, look.ink(1));
+    gradient.setColorAt(0.75, clear);
+    gradient.setColorAt(1, clear);
+    painter.setPen(QPen(QBrush(gradient), 0));
+    m_faint.draw(painter, rect(), Qt::AlignCenter, m_words);
 }
 
 void ShimmerText::scheduleFrames()

@@ -3,7 +3,6 @@
 #include "app/ui/PlainLine.h"
 
 #include <QFont>
-#include <QImage>
 #include <QWidget>
 
 class QTimer;
@@ -56,13 +55,8 @@ private:
     QFont m_font;
     FrameTicks* m_frames = nullptr;
     QTimer* m_wait = nullptr;
-    // The words in white, the band's mask, and the words they were drawn
-    // from; the band is drawn into a copy of it each frame.
+    // The words' layout, drawn faint and again in the band.
     PlainLine m_faint;
-    QImage m_letters;
-    QImage m_band;
-    QString m_lettersOf;
-    QFont m_lettersFont;
 };
 
 } // namespace pelmar
