@@ -3,18 +3,26 @@
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/private/SettingsHelpPage.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/shell/DesktopEntryOffer.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SettingsState.h"
 #include "app/ui/Links.h"
+#include "desktop/DesktopEntry.h"
 
 #include "support/EventLoop.h"
 #include "support/QtMessageCheck.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace LinkJourneys {
@@ -126,6 +134,108 @@ TEST_F(NoBrowserJourney, AnXdgOpenThatFindsNoBrowserIsTold)
     ASSERT_TRUE(waitFor([&] { return (notice = Links::failureNotice(&window())) != nullptr; },
                         "the window telling the link failed", 5000));
     EXPECT_EQ(notice->accessibleDescription(), SettingsWebPages::helpCenter()->toString());
+}
+
+// The offer to add Pelmar to the applications, answered "Add" by a click in
+// a home Pelmar was never added to, on a machine without xdg-mime (none of
+// PATH's folders holds it, as on a desktop without xdg-utils). The
+// desktop's own files need no helper: the entry is written and named the
+// links' handler, the home's other defaults kept. Where a step can't be
+// done (a folder where a file goes, a file where a folder goes: what even
+// root can't write through), the box says which, and what was done.
+TEST_F(Journey, AddingTheDesktopEntryNeedsNoXdgMimeAndAFailedStepIsNamed)
+{
+    const QString linksFailed =
+        QStringLiteral("Pelmar was added to your applications, but links can't be handed to it yet");
+    const struct {
+        const char* name;
+        // What stands in the way, under the fresh home: a folder, or a
+        // plain file when it ends in "/".
+        const char* blocked;
+        QString message;
+        QString informative;
+        bool entryWritten;
+    } cases[] = {
+        {"nothing in the way", nullptr, {}, {}, true},
+        {"the defaults file a folder", ".config/mimeapps.list", linksFailed,
+         QStringLiteral("Make Pelmar the app for pelmar links in your desktop's settings, then reopen Pelmar"), true},
+        {"the applications folder a file", ".local/share/applications/",
+         QStringLiteral("Pelmar couldn't add itself to your applications"),
+         QStringLiteral("Add Pelmar to your applications manually, then reopen Pelmar"), false},
+    };
+    QStringList path;
+    for (const QString& folder : qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts))
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime"), {folder}).isEmpty())
+            path.append(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home(QDir::home().filePath(QStringLiteral("fresh-XXXXXX")));
+        ASSERT_TRUE(home.isValid());
+        const QDir fresh(home.path());
+        // A home lived in: the browser already takes web pages.
+        ASSERT_TRUE(fresh.mkpath(QStringLiteral(".config")));
+        {
+            QFile defaults(fresh.filePath(QStringLiteral(".config/mimeapps.list")));
+            ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+            defaults.write("[Default Applications]\ntext/html=firefox.desktop;\n");
+        }
+        if (c.blocked) {
+            const QString blocked = fresh.filePath(QString::fromLatin1(c.blocked));
+            QFile::remove(blocked);
+            if (blocked.endsWith(u'/')) {
+                ASSERT_TRUE(fresh.mkpath(QFileInfo(blocked.chopped(1)).path()));
+                QFile file(blocked.chopped(1));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            } else {
+                ASSERT_TRUE(fresh.mkpath(blocked));
+            }
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), fresh.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), fresh.filePath(QStringLiteral(".local/share")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fresh.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("PATH"), path.join(u':'));
+        DesktopEntryOffer::Setup setup;
+        setup.environment = environment;
+        setup.enabled = true;
+        DesktopEntryOffer offer(setup);
+        offer.offer(&window());
+        ASSERT_TRUE(waitFor([&] { return offer.question() && offer.question()->isVisible(); }, "the offer shown"));
+        QAbstractButton* add = nullptr;
+        for (QAbstractButton* button : offer.question()->buttons())
+            if (button->text() == u"Add")
+                add = button;
+        ASSERT_TRUE(add);
+        input.click(*add);
+        ASSERT_TRUE(waitFor([&] { return !offer.question(); }, "the offer answered"));
+        // A failure's box comes at once; success leaves none.
+        test::waitUntil([&] { return offer.failure() != nullptr; }, 1000);
+
+        const QString entry = fresh.filePath(QStringLiteral(".local/share/applications/pelmar.desktop"));
+        EXPECT_EQ(QFileInfo(entry).isFile(), c.entryWritten);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(offer.failure(), nullptr) << offer.failure()->text().toStdString();
+            EXPECT_FALSE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            QFile defaults(fresh.filePath(QStringLiteral(".config/mimeapps.list")));
+            ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(defaults.readAll()),
+                      QStringLiteral("[Default Applications]\ntext/html=firefox.desktop;\n"
+                                     "x-scheme-handler/pelmar=pelmar.desktop;\n"));
+            // Registered: the next launch has nothing to ask.
+            EXPECT_FALSE(DesktopEntry::needsOffer(QCoreApplication::applicationFilePath(), environment));
+            // A box shown here would stand modal over the cases after.
+            if (QMessageBox* box = offer.failure())
+                box->close();
+            continue;
+        }
+        ASSERT_TRUE(offer.failure());
+        ASSERT_TRUE(waitFor([&] { return offer.failure()->isVisible(); }, "the failure shown"));
+        EXPECT_EQ(offer.failure()->text(), c.message);
+        EXPECT_EQ(offer.failure()->informativeText(), c.informative);
+        // Return takes its OK, as a person reading it would.
+        input.chord({"Return"});
+        EXPECT_TRUE(waitFor([&] { return !offer.failure(); }, "the failure closed"));
+    }
 }
 
 } // namespace LinkJourneys

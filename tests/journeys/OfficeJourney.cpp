@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -183,6 +184,40 @@ TEST_F(OfficeJourney, WithoutLibreOfficeTextCellsAndWhatCantBeOpened)
     EXPECT_TRUE(waitFor([&] { return Links::failureNotice(&window()) != nullptr; }, "the notice that nothing opens it"));
     if (QWidget* notice = Links::failureNotice(&window())) {
         EXPECT_EQ(notice->accessibleName(), QStringLiteral("No app on this computer can open this file"));
+    }
+}
+
+// A .docx and an .xlsx of random bytes, LibreOffice at hand: LibreOffice
+// would read either as plain text and make a page of junk of it. The
+// viewer says it couldn't read them, as it does a broken archive, and no
+// page shows.
+TEST_F(OfficeJourney, ADocumentOfRandomBytesCouldntBeReadAndShowsNoPage)
+{
+    if (!context().converter().available())
+        PELMAR_NEEDS("LibreOffice (libreoffice-writer-nogui, libreoffice-calc-nogui) and bubblewrap");
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator random(4);
+    for (char& byte : noise)
+        byte = char(random.bounded(256));
+    // Not the opening of a zip archive, whatever the seed gave.
+    noise[0] = '\x8f';
+    const std::pair<const char*, const char*> files[] = {
+        {"noise.docx", "Couldn't read this document"},
+        {"noise.xlsx", "Couldn't read this spreadsheet"},
+    };
+    for (const auto& [name, title] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(sendAndOpen(QString::fromLatin1(name), noise));
+        // Either answer ends the wait: the words, or LibreOffice's pages.
+        ASSERT_TRUE(waitFor([&] { return viewer()->statusTitle() == QLatin1String(title) || viewer()->showsPDF(); },
+                            "the viewer's answer", 60000))
+            << viewer()->statusTitle().toStdString();
+        EXPECT_EQ(viewer()->statusTitle(), QString::fromLatin1(title));
+        EXPECT_FALSE(viewer()->conversion()) << "handed to LibreOffice";
+        EXPECT_FALSE(viewer()->showsPDF()) << "a page of junk shows";
+        EXPECT_FALSE(qobject_cast<DocumentPage*>(viewer()->body())) << "the bytes show as text";
+        EXPECT_FALSE(qobject_cast<WorkbookBody*>(viewer()->body())) << "the bytes show as cells";
+        closeViewer();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/private/SettingsGeneralPage.h"
+#include "app/settings/SettingsLayer.h"
 #include "app/state/GeneralSettingsModel.h"
 #include "app/shell/MainScreen.h"
 #include "app/state/SettingsState.h"
@@ -11,14 +12,22 @@
 #include "core/account/AccountMenu.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QSettings>
+#include <QTextEdit>
 
+#include <climits>
 #include <functional>
 
 namespace SettingsJourneys {
@@ -26,6 +35,104 @@ namespace SettingsJourneys {
 using namespace pelmar;
 using namespace pelmar::journey;
 using namespace std::chrono_literals;
+
+
+// A paint device that keeps the texts painted on it, each with where it
+// stands and where the painter's clip let it show, in the widget's own
+// coordinates: what a widget paints, read as words rather than pixels.
+class PaintedTexts final : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QRectF box;
+        // The clip's bounds; the whole device when unclipped.
+        QRectF shown;
+    };
+
+    explicit PaintedTexts(const QWidget& widget) : m_widget(widget) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QList<Text>& texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_widget.width();
+        case PdmHeight:
+            return m_widget.height();
+        case PdmWidthMM:
+            return m_widget.widthMM();
+        case PdmHeightMM:
+            return m_widget.heightMM();
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+            return m_widget.logicalDpiX();
+        case PdmDpiY:
+            return m_widget.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return m_widget.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return m_widget.physicalDpiY();
+        case PdmDevicePixelRatio:
+            return int(m_widget.devicePixelRatio());
+        case PdmDevicePixelRatioScaled:
+            return int(m_widget.devicePixelRatio() * devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            const QRectF shown = painter()->hasClipping() ? painter()->clipBoundingRect()
+                                                          : QRectF(-1e6, -1e6, 2e6, 2e6);
+            texts.append({item.text(), m_transform.mapRect(box), m_transform.mapRect(shown)});
+        }
+        QList<Text> texts;
+
+    private:
+        QTransform m_transform;
+    };
+
+    const QWidget& m_widget;
+    mutable Engine m_engine;
+};
+
+// The texts `widget` paints itself (not its children's).
+QList<PaintedTexts::Text> paintedTexts(QWidget& widget)
+{
+    PaintedTexts device(widget);
+    widget.render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return device.texts();
+}
+
+// Whether a text shows whole across: within its clip and its widget, a
+// pixel's rounding aside.
+bool showsWhole(const PaintedTexts::Text& text, const QWidget& widget)
+{
+    const QRectF room = text.shown.intersected(QRectF(widget.rect()));
+    return text.box.left() >= room.left() - 1 && text.box.right() <= room.right() + 1;
+}
 
 class SettingsJourney : public Journey {
 protected:
@@ -166,6 +273,91 @@ TEST_F(SettingsJourney, TheTimeZoneMenuScrollsFindsByTypingAndShowsEveryTime)
     ASSERT_TRUE(page);
     ASSERT_TRUE(advanceUntil([&] { return page->model().zoneOverride() == u"America/Coyhaique"; }, "the zone picked",
                              5s, 50ms));
+}
+
+// In a window as narrow as it goes, 520 px, Settings opened by Ctrl+, and
+// each page shown by the arrows and Return: the account row's texts show
+// whole or end in an ellipsis, never cut mid-word by their room; every
+// line of every page stands inside the panel, and no text painted on a
+// page is cut at its widget's edge.
+TEST_F(SettingsJourney, InANarrowWindowSettingsTextsShowWholeOrEndInAnEllipsis)
+{
+    window().resize(520, window().height());
+    ASSERT_TRUE(waitFor([this] { return window().width() == 520; }, "the window 520 px wide"));
+    input.chord({"Control_L", "comma"});
+    ASSERT_TRUE(waitFor([this] { return settingsShown(); }, "the settings shown"));
+    SettingsPanel* panel = static_cast<SettingsLayer*>(layer())->panel();
+    ASSERT_TRUE(panel);
+    AccountRow* account = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (account = panel->findChild<AccountRow*>()) && account->isVisible(); },
+                        "the account row"));
+    waitAtRest([&] { return account->geometry(); }, "the account row laid out");
+    const QStringList whole{QStringLiteral("Pelmar Account"), QStringLiteral("Name, email and password")};
+    const QList<PaintedTexts::Text> rowTexts = paintedTexts(*account);
+    ASSERT_EQ(rowTexts.size(), whole.size());
+    bool cutShort = false;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const PaintedTexts::Text& text = rowTexts.at(i);
+        SCOPED_TRACE(whole.at(i).toStdString());
+        if (text.text != whole.at(i)) {
+            cutShort = true;
+            EXPECT_TRUE(text.text.endsWith(u'…') && whole.at(i).startsWith(text.text.chopped(1)))
+                << text.text.toStdString();
+        }
+        EXPECT_TRUE(showsWhole(text, *account))
+            << text.text.toStdString() << " runs to " << text.box.right() << " past its room's " << text.shown.right();
+    }
+    // The fault this guards against needs a row too narrow for its words.
+    EXPECT_TRUE(cutShort) << account->width() << " px wide holds both texts whole";
+
+    SettingsNav* nav = panel->nav();
+    for (SettingsState::Page page : SettingsState::allPages) {
+        SettingsNavEntry* entry = nav->entry(page);
+        if (!entry || !entry->isVisible())
+            continue;
+        SCOPED_TRACE(SettingsState::title(page).toStdString());
+        if (context().settingsState().page() != page) {
+            for (int i = 0; i < 12 && QApplication::focusWidget() != entry; ++i)
+                input.chord({"Down"});
+            ASSERT_EQ(QApplication::focusWidget(), entry);
+            input.chord({"Return"});
+            ASSERT_TRUE(waitFor([&] { return context().settingsState().page() == page; }, "the page shown"));
+        }
+        QScrollArea* scroll = panel->scrollArea();
+        QWidget* shown = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (shown = scroll->widget()) && shown->isVisible(); }, "the page's view"));
+        // Laid out, its first reads answered.
+        advance(1500ms);
+        waitAtRest([&] { return shown->size(); }, "the page at rest");
+        const int room = scroll->viewport()->width();
+        int read = 0;
+        QList<QWidget*> parts = shown->findChildren<QWidget*>();
+        parts.prepend(shown);
+        for (QWidget* part : std::as_const(parts)) {
+            if (!part->isVisibleTo(shown) || part->width() == 0)
+                continue;
+            const QRect box(part->mapTo(shown, QPoint(0, 0)), part->size());
+            EXPECT_LE(box.right(), room - 1) << part->metaObject()->className() << " " << box.width() << " wide at "
+                                             << box.x() << " in " << room;
+            // A field scrolls its text within itself, as it should.
+            bool editable = false;
+            for (QWidget* up = part; up && up != shown && !editable; up = up->parentWidget())
+                editable = qobject_cast<QLineEdit*>(up) || qobject_cast<QTextEdit*>(up)
+                    || qobject_cast<QAbstractSpinBox*>(up);
+            if (editable)
+                continue;
+            for (const PaintedTexts::Text& text : paintedTexts(*part)) {
+                ++read;
+                EXPECT_TRUE(showsWhole(text, *part))
+                    << part->metaObject()->className() << ": " << text.text.toStdString() << " from "
+                    << text.box.left() << " to " << text.box.right() << ", shown from " << text.shown.left() << " to "
+                    << text.shown.right() << " of " << part->width();
+            }
+        }
+        EXPECT_GT(read, 0) << "no text read on the page";
+    }
+    input.chord({"Escape"});
+    EXPECT_TRUE(waitFor([this] { return !context().settingsState().isOpen(); }, "the settings closed"));
 }
 
 } // namespace SettingsJourneys
