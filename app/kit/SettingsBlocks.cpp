@@ -456,7 +456,15 @@ void SettingsSwitch::setOn(bool on)
 
 void SettingsSwitch::setDisabled(bool disabled)
 {
+    // A toggle put out of use with the keyboard on it (busy with the change
+    // it was flipped to) would hand the keyboard on to whatever comes next,
+    // far from where the person is: its line holds it meanwhile, and gives
+    // it back once the toggle is in use again.
+    if (disabled && m_toggle->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     m_toggle->setEnabled(!disabled);
+    if (!disabled && hasFocus())
+        m_toggle->setFocus(Qt::OtherFocusReason);
 }
 
 bool SettingsSwitch::isDisabled() const

@@ -252,6 +252,8 @@ SettingsMenuButton::SettingsMenuButton(Theme& theme, QWidget* parent) : QAbstrac
 {
     setHandCursor(this);
     setFocusPolicy(Qt::TabFocus);
+    // Return pops the menu too, as Space does.
+    pressOnReturn(this);
     connect(&theme, &Theme::lookChanged, this, [this] {
         updateGeometry();
         update();

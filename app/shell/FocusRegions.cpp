@@ -113,8 +113,12 @@ FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const Overla
             return;
         }
         // Only where the keyboard took it: the focus a window gives its
-        // first control, or a click's, is no place to come back to.
+        // first control, or a click's, or the one Qt hands on from a control
+        // that hid (a closing layer's, on its way elsewhere), is no place to
+        // come back to.
         if (!FocusRing::instance() || !FocusRing::instance()->keyboardMode())
+            return;
+        if (old && old != now && !old->isVisible() && now != FocusReturn::returning())
             return;
         const QList<QWidget*> all{m_screen.sidebarColumn(), m_screen.centreColumn(), m_screen.paneColumn()};
         for (int i = 0; i < int(all.size()); ++i) {

@@ -30,11 +30,12 @@ class WindowState;
 // dialog, a viewer, a menu, a file dialog, a bar of the chat): once it is
 // gone and nothing else covers the window, the keyboard is where the
 // closing thing gave it back on purpose (what opened it), or else the
-// shown chat's composer takes it; never a transcript row, never a control
-// that ends or destroys something. While a layer still covers the window,
-// the keyboard stays in it, off such controls. A window of the
-// application's own that closes over the main window leaves the main
-// window active again.
+// shown chat's composer takes it; never a control that ends or destroys
+// something, and a transcript row only when the keys had taken the
+// keyboard there (where the person reads on), not when a click left it
+// there. While a layer still covers the window, the keyboard stays in it,
+// off such controls. A window of the application's own that closes over
+// the main window leaves the main window active again.
 class FocusRegions final : public QObject {
     Q_OBJECT
 

@@ -5,8 +5,8 @@
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleList.h"
-#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -204,21 +204,19 @@ void HiddenAgentsList::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+bool HiddenAgentsList::stepWithin(bool forward)
+{
+    if (focusRow() < 0 || forward == m_onUnhide)
+        return false;
+    setCurrent(focusRow(), forward);
+    return true;
+}
+
 bool HiddenAgentsList::focusNextPrevChild(bool next)
 {
     // Tab steps from a row to its "Unhide" and Shift+Tab back, before
     // leaving the list.
-    if (focusRow() >= 0) {
-        if (next && !m_onUnhide) {
-            setCurrent(focusRow(), true);
-            return true;
-        }
-        if (!next && m_onUnhide) {
-            setCurrent(focusRow(), false);
-            return true;
-        }
-    }
-    return PaintedList::focusNextPrevChild(next);
+    return stepWithin(next) || PaintedList::focusNextPrevChild(next);
 }
 
 void HiddenAgentsList::keyPressEvent(QKeyEvent* event)
@@ -495,12 +493,14 @@ HiddenAgentsSheet::HiddenAgentsSheet(AppStore& store, const AgentRoster& roster,
     : QWidget(parent), m_store(store), m_theme(theme), m_window(window), m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("hiddenAgentsSheet"));
-    setFocusPolicy(Qt::StrongFocus);
     // A dialog to assistive technology, its title and what hiding means
-    // read as it opens.
-    setAccessibleName(hiddenSheetText("Hidden Agents"));
+    // read as it opens. It holds the keyboard as every sheet does: on its
+    // first row as it shows, Tab kept among its rows and its close button,
+    // and given back by the window's rule when it goes.
+    auto* keys = new DialogKeyboard(this, hiddenSheetText("Hidden Agents"));
     setAccessibleDescription(hiddenSheetExplanation());
-    AccessibleRoles::markDialog(this, true);
+    keys->setFirst([this] { return firstControl(); });
+    keys->setStepWithin([this](QWidget* focus, bool forward) { return focus == m_list && m_list->stepWithin(forward); });
     m_close = new HiddenSheetClose(theme, this);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_dismiss)
@@ -533,12 +533,11 @@ QSize HiddenAgentsSheet::sizeHint() const
     return {look.px(hiddenSheetWidth), look.px(hiddenSheetHeight)};
 }
 
-void HiddenAgentsSheet::takeFocus()
+QWidget* HiddenAgentsSheet::firstControl() const
 {
     if (m_list->ids().isEmpty())
-        m_close->setFocus(Qt::OtherFocusReason);
-    else
-        m_list->setFocus(Qt::OtherFocusReason);
+        return m_close;
+    return m_list;
 }
 
 bool HiddenAgentsSheet::showsEmpty() const

@@ -18,7 +18,6 @@
 #include "core/base/Error.h"
 #include "core/store/AppStore.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -130,15 +129,11 @@ void Sidebar::followShowsHidden()
     if (!shown) {
         if (HiddenAgentsLayer* layer = m_hiddenSheet) {
             m_hiddenSheet = nullptr;
-            const bool hadKeys = layer->isAncestorOf(QApplication::focusWidget());
+            // The sheet gives the keyboard back as it hides, by the rule
+            // every sheet keeps: to what opened it, or to the composer.
             layer->hide();
             layer->deleteLater();
-            // The keyboard goes back where it was, unless opening an agent
-            // gave it to that chat meanwhile.
-            if (hadKeys && m_beforeHidden && m_beforeHidden->isVisible())
-                m_beforeHidden->setFocus(Qt::OtherFocusReason);
         }
-        m_beforeHidden = nullptr;
         return;
     }
     if (m_hiddenSheet)
@@ -152,9 +147,7 @@ void Sidebar::followShowsHidden()
                 state->setShowsHidden(false);
         },
         window());
-    m_beforeHidden = QApplication::focusWidget();
     m_hiddenSheet->show();
-    m_hiddenSheet->sheet()->takeFocus();
 }
 
 void Sidebar::setForm(bool rail, double width)

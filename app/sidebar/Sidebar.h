@@ -77,8 +77,6 @@ private:
     SidebarFoot* m_railFoot;
     CancelToken m_retry;
     QPointer<HiddenAgentsLayer> m_hiddenSheet;
-    // Where the keyboard was when the hidden agents sheet opened.
-    QPointer<QWidget> m_beforeHidden;
 };
 
 // The strip over the sidebar's trailing edge that resizes, collapses and

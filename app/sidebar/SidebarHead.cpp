@@ -53,8 +53,10 @@ Disc::Disc(Theme& theme, double size, const QString& help, bool tooltip, QWidget
     setAccessibleName(help);
     if (tooltip)
         setToolTip(help);
-    // Tab reaches it; a click leaves the keyboard where it was.
+    // Tab reaches it, and Return opens what it opens; a click leaves the
+    // keyboard where it was.
     setFocusPolicy(Qt::TabFocus);
+    pressOnReturn(this);
     setHandCursor(this);
     followLook(theme, this, [this](const Look& look) {
         setFixedSize(look.px(m_size), look.px(m_size));

@@ -1,8 +1,8 @@
 #include "app/signin/AboutLayer.h"
 
 #include "app/state/AccountState.h"
-#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Controls.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/LogoShimmer.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -47,7 +47,9 @@ CopyVersionButton::CopyVersionButton(Theme& theme, Sleeper& sleeper, QString inf
 {
     setText(AboutPelmar::copyVersionInfo());
     setHandCursor(this);
-    setFocusPolicy(Qt::NoFocus);
+    // The card's one control the keyboard reaches: it takes the keyboard as
+    // the card opens, and Space copies.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     followLook(theme, this, [this](const Look&) {
         updateGeometry();
@@ -142,8 +144,11 @@ AboutCard::AboutCard(Theme& theme, Sleeper& sleeper, QString version, QWidget* p
     : QWidget(parent), m_theme(theme), m_sleeper(sleeper)
 {
     const Look& look = theme.look();
-    setAccessibleName(AboutPelmar::name());
-    AccessibleRoles::markDialog(this, true);
+    // A dialog to assistive technology under the application's name. It
+    // holds the keyboard as every sheet does: on "Copy version info" as it
+    // shows (on the card itself while there is no version to copy), Tab kept
+    // inside, and given back to what opened it when it goes.
+    auto* keys = new DialogKeyboard(this, AboutPelmar::name());
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
     column->setContentsMargins(look.px(16), look.px(32), look.px(16), 0);
@@ -164,6 +169,7 @@ AboutCard::AboutCard(Theme& theme, Sleeper& sleeper, QString version, QWidget* p
     m_copy = new CopyVersionButton(
         theme, sleeper, AboutPelmar::versionInfo(version, QStringLiteral("stable"), QStringLiteral("linux")), this);
     m_copy->setEnabled(!version.isEmpty());
+    keys->setFirst([this]() -> QWidget* { return m_copy->isEnabled() ? static_cast<QWidget*>(m_copy) : this; });
     auto* copyRow = new QHBoxLayout();
     copyRow->setContentsMargins(0, look.px(12 + 16), 0, look.px(32));
     copyRow->addWidget(m_copy, 0, Qt::AlignHCenter);
@@ -245,11 +251,9 @@ void AboutLayer::follow()
         m_card = nullptr;
     }
     place();
-    setVisible(open);
     // The card keeps its place under the root's other overlays (the
     // deep-link help, the starter team and the consent card lie above it).
-    if (open)
-        setFocus(Qt::OtherFocusReason);
+    setVisible(open);
 }
 
 void AboutLayer::setVisible(bool visible)

@@ -227,7 +227,9 @@ Landing::Landing(const SignInParts& parts, QWidget* parent) : QWidget(parent), m
     Theme& theme = parts.theme;
     DesktopSession& session = parts.session;
     const Look& look = theme.look();
-    setFocusPolicy(Qt::StrongFocus);
+    // The card itself never holds the keyboard (its ring would frame the
+    // whole card): its first control does, and the keys its controls leave
+    // unused (Return, Escape) come up to it.
     setFixedWidth(look.px(300));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -292,6 +294,9 @@ void Landing::refresh()
 {
     const DesktopSession& session = m_session;
     const bool waiting = session.phase() == Phase::waitingForBrowser;
+    const bool switches = m_waiting->isHidden() == waiting;
+    const QWidget* before = window()->focusWidget();
+    const bool hadKeys = !before || isAncestorOf(before);
     m_pills->setVisible(!waiting);
     m_waiting->setVisible(waiting);
     std::optional<QString> message = session.phase() == Phase::signedOut ? session.message() : std::nullopt;
@@ -300,6 +305,22 @@ void Landing::refresh()
         message = tr("No keyring is available on this computer, so Pelmar won't remember this sign-in.");
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
+    // The controls that had the keyboard gave way to others (the pills to
+    // the waiting rows, or back), or it is nowhere: the first control shown
+    // now takes it, rather than wherever Qt handed it on to.
+    const QWidget* now = window()->focusWidget();
+    if (isVisible() && ((switches && hadKeys) || !now || !now->isVisible()))
+        takeKeyboard();
+}
+
+QWidget* Landing::firstControl() const
+{
+    return m_waiting->isHidden() ? static_cast<QWidget*>(m_continue) : m_waiting->reopenButton();
+}
+
+void Landing::takeKeyboard()
+{
+    firstControl()->setFocus(Qt::OtherFocusReason);
 }
 
 void Landing::keyPressEvent(QKeyEvent* event)
@@ -354,8 +375,19 @@ void SignInScreen::follow()
         landingCentre->addStretch();
         m_stack->addWidget(landingHolder);
     }
+    const bool shown = m_stack->currentWidget() == m_landing->parentWidget();
     m_stack->setCurrentWidget(m_landing->parentWidget());
-    m_landing->setFocus();
+    if (isVisible() && !shown)
+        m_landing->takeKeyboard();
+}
+
+void SignInScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown in place of the main screen (after signing out) or as the
+    // window opens: the keyboard starts on the landing's first control.
+    if (m_landing && showsLanding())
+        m_landing->takeKeyboard();
 }
 
 void SignInScreen::paintEvent(QPaintEvent*)

@@ -99,6 +99,11 @@ public:
     QLabel* messageLabel() const { return m_message; }
     Waiting* waiting() const { return m_waiting; }
     LogoShimmer* mark() const { return m_mark; }
+    // The first control of what the card shows: "Continue to sign in", or
+    // "Reopen link" while waiting for the browser.
+    QWidget* firstControl() const;
+    // Gives the keyboard to that control.
+    void takeKeyboard();
 
     void refresh();
 
@@ -132,6 +137,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void follow();

@@ -5,6 +5,7 @@
 #include "app/ui/Theme.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,7 +35,33 @@ protected:
     }
 };
 
+// Presses its button on a plain Return or Enter.
+class ReturnPressFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (!plain || key->isAutoRepeat() || !button->isEnabled()
+            || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+            return false;
+        button->click();
+        return true;
+    }
+};
+
 } // namespace
+
+void pressOnReturn(QAbstractButton* button)
+{
+    button->installEventFilter(new ReturnPressFilter(button));
+}
 
 void setHandCursor(QWidget* widget)
 {

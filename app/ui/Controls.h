@@ -15,6 +15,12 @@ struct Look;
 // is not; follows the widget's enabled state from then on.
 void setHandCursor(QWidget* widget);
 
+// Return and Enter press `button` while the keyboard is on it, as Space
+// does: for a button that opens something (a menu, a panel), where the
+// person who reached it by keys presses Return to go on. Not for a button
+// whose Return belongs to the view around it (a default action).
+void pressOnReturn(QAbstractButton* button);
+
 // The translucent backing of panels, discs and bars (the regular
 // material): `shape` filled with the look's material.
 void paintGlassSurface(QPainter& painter, const QPainterPath& shape, const Look& look);

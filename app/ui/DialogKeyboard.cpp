@@ -187,6 +187,8 @@ bool DialogKeyboard::eventFilter(QObject* watched, QEvent* event)
     }
     if (m_keepsTab)
         return false;
+    if (m_stepWithin && m_stepWithin(focus, !back))
+        return true;
     const QList<QWidget*> order = stops();
     if (order.isEmpty())
         return true;

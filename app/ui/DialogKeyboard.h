@@ -33,6 +33,11 @@ public:
     // Leaves Tab to the dialog's own handling (a palette steps its tabs
     // with it).
     void setKeepsTab(bool keeps) { m_keepsTab = keeps; }
+    // A control with parts of its own that Tab goes through before the
+    // next control (a list's row, then its button): given the focused
+    // control and the direction, it steps within and says so, or leaves Tab
+    // to the dialog.
+    void setStepWithin(std::function<bool(QWidget* focus, bool forward)> step) { m_stepWithin = std::move(step); }
     // Leaves the keyboard where it is when the dialog shows (a palette
     // gives its field the keyboard itself, a moment later).
     void setTakesKeyboardOnShow(bool takes) { m_takesOnShow = takes; }
@@ -60,6 +65,7 @@ private:
     bool m_beforeByKeys = false;
     std::function<QWidget*()> m_first;
     std::function<QWidget*()> m_fallback;
+    std::function<bool(QWidget*, bool)> m_stepWithin;
     bool m_keepsTab = false;
     bool m_takesOnShow = true;
 };

@@ -15,7 +15,7 @@ namespace pelmar {
 namespace FocusReturn {
 
 // The keyboard never lands on `widget` (nor inside it) when something
-// closes: "Log out", a destructive action, the transcript's rows.
+// closes: "Log out", a destructive action.
 void markNeverReturn(QWidget* widget, bool never = true);
 bool neverReturn(const QWidget* widget);
 

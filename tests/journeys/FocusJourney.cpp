@@ -1,6 +1,8 @@
 #include "Journey.h"
 
 #include "app/chat/ChatPane.h"
+#include "app/chat/private/EmojiPopover.h"
+#include "app/chat/private/Tapback.h"
 #include "app/chat/TranscriptView.h"
 #include "app/composer/Composer.h"
 #include "app/credentials/CredentialRows.h"
@@ -11,8 +13,16 @@
 #include "app/composer/private/ComposerButtons.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
+#include "app/settings/private/SettingsGeneralPage.h"
 #include "app/settings/private/SettingsHelpPage.h"
 #include "app/shell/MainScreen.h"
+#include "app/sidebar/AgentList.h"
+#include "app/sidebar/SidebarBlocks.h"
+#include "app/sidebar/private/HiddenAgentsSheet.h"
+#include "app/signin/AboutLayer.h"
+#include "app/signin/AccountMenuPopup.h"
+#include "app/signin/SignInScreen.h"
+#include "app/state/AccountState.h"
 #include "app/state/ChatControl.h"
 #include "app/state/NewChatState.h"
 #include "app/state/WindowState.h"
@@ -24,7 +34,12 @@
 #include "app/state/SettingsState.h"
 #include "app/state/Viewers.h"
 #include "app/ui/FocusReturn.h"
+#include "app/ui/FocusRing.h"
+#include "core/base/Detach.h"
+#include "core/store/SidebarStore.h"
+#include "core/store/AppStore.h"
 #include "core/store/ChatBook.h"
+#include "core/transcript/ChatRow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +49,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 namespace FocusJourneys {
 
@@ -48,9 +66,11 @@ protected:
 
     bool pressUntil(std::initializer_list<const char*> keys, const std::function<bool()>& reached, int limit)
     {
+        // Each press given the time a busy machine takes to move the focus,
+        // so that none goes past the control it was for.
         for (int i = 0; i < limit && !reached(); ++i) {
             input.chord(keys);
-            test::waitUntil([] { return false; }, 30);
+            test::waitUntil(reached, 250);
         }
         return reached();
     }
@@ -69,6 +89,104 @@ protected:
                      "settings open, holding the keyboard"))
             return nullptr;
         return layer->panel();
+    }
+
+    static std::string describe()
+    {
+        QWidget* at = focus();
+        return at ? std::string(at->metaObject()->className()) + " \"" + at->accessibleName().toStdString() + '"'
+                  : std::string("nothing");
+    }
+
+    // The sidebar's account disc, the one shown.
+    QAbstractButton* accountDisc() const
+    {
+        for (auto* disc : screen().findChildren<QAbstractButton*>(QStringLiteral("accountDisc")))
+            if (disc->isVisible())
+                return disc;
+        return nullptr;
+    }
+
+    // F6 to the sidebar, then Tab to the account disc.
+    // F6 into the sidebar, where the keyboard last was there.
+    bool toSidebar()
+    {
+        return pressUntil({"F6"}, [this] { return screen().sidebarColumn()->isAncestorOf(focus()); }, 5);
+    }
+
+    bool toSidebarList()
+    {
+        const bool there = toSidebar();
+        EXPECT_EQ(focus(), &sidebarList()) << "F6 went to " << describe();
+        return there && focus() == &sidebarList();
+    }
+
+    bool toAccountDisc()
+    {
+        if (!toSidebar())
+            return false;
+        return pressUntil({"Tab"}, [this] { return focus() && focus() == accountDisc(); }, 12);
+    }
+
+    // The account menu, open.
+    static QMenu* accountMenu()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->objectName() == AccountMenu::menuName && menu->isVisible() ? menu : nullptr;
+    }
+
+    // The arrows to the open menu's item named `text`, and Return on it.
+    bool chooseInMenu(const QString& text)
+    {
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        auto on = [&] { return menu->activeAction() && menu->activeAction()->text() == text; };
+        if (!pressUntil({"Down"}, on, 12))
+            return false;
+        input.chord({"Return"});
+        return true;
+    }
+
+    // Signed out by keys: the sign-in card shows with the keyboard on its
+    // first control, "Continue to sign in", the focus ring around that
+    // control and not around the card.
+    void expectSignInKeyboard()
+    {
+        SignInScreen* signIn = nullptr;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                signIn = window().findChild<SignInScreen*>();
+                return signIn && signIn->isVisible() && signIn->landing() && signIn->landing()->isVisible();
+            },
+            "the sign-in card"));
+        Landing* landing = signIn->landing();
+        QWidget* first = landing->continueButton();
+        EXPECT_TRUE(waitFor([&] { return window().isActiveWindow() && focus() == first; }, "Continue focused"))
+            << "focus on " << describe();
+        EXPECT_FALSE(landing->hasFocus()) << "the card itself holds the keyboard";
+        FocusRing* ring = FocusRing::instance();
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(waitFor([&] { return ring->target() == first; }, "the ring around Continue"));
+        const QRect around(ring->ring()->mapTo(&window(), QPoint()), ring->ring()->size());
+        const QRect control(first->mapTo(&window(), QPoint()), first->size());
+        EXPECT_TRUE(around.contains(control) && around.height() < control.height() * 2)
+            << "the ring is not around the control";
+    }
+
+    // "Sign out?" asked, its default "Sign out" taken by Return.
+    void confirmSignOutByReturn()
+    {
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && box->objectName() == u"signOutQuestion" && box->isActiveWindow();
+            },
+            "Sign out? asked"));
+        ASSERT_TRUE(box->defaultButton());
+        EXPECT_EQ(box->defaultButton()->text(), AccountMenu::signOutButton());
+        input.chord({"Return"});
     }
 
     // The composer of the shown chat holds the keyboard and Enter sends
@@ -248,6 +366,32 @@ TEST_F(FocusJourney, ClosingAViewerOrFindGivesTheComposerTheKeyboard)
     expectComposerSends("find");
 }
 
+// "Log out" in the account menu, reached by keys, and Return on "Sign out":
+// the sign-in card shows with the keyboard on its first control.
+TEST_F(FocusJourney, SigningOutFromTheAccountMenuPutsTheKeyboardOnTheSignInCardsFirstControl)
+{
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    ASSERT_TRUE(toAccountDisc()) << "Tab never reached the account disc; on " << describe();
+    input.chord({"space"});
+    ASSERT_TRUE(waitFor([&] { return accountMenu() != nullptr; }, "the account menu"));
+    ASSERT_TRUE(chooseInMenu(AccountMenu::logOut()));
+    confirmSignOutByReturn();
+    expectSignInKeyboard();
+}
+
+// The same from Settings' "Log out", reached by Tab and pressed by Space, which
+// closes the overlay as it signs out.
+TEST_F(FocusJourney, SigningOutFromSettingsPutsTheKeyboardOnTheSignInCardsFirstControl)
+{
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    SettingsPanel* panel = openSettings();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == panel->nav()->logOut(); }, 4));
+    input.chord({"space"});
+    confirmSignOutByReturn();
+    expectSignInKeyboard();
+}
+
 // Each overlay, sheet, pane, menu and viewer of the window opened by keys
 // and closed by a key. After each close the keyboard is where the person
 // acts next: the control that opened it, where Return opens it again, or
@@ -300,6 +444,49 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
             return true;
         };
     };
+    auto toComposer = [this] { pressUntil({"F6"}, [this] { return focus() == composerField(); }, 5); };
+    // Ctrl+K, `words` typed and Return on the palette's first line.
+    auto fromPalette = [this](const char* words) {
+        return [this, words] {
+            input.chord({"Control_L", "k"});
+            if (!advanceUntil([this] { return context().search().isOpen() && focus() != composerField(); },
+                              "the palette's field", 5s, 50ms))
+                return false;
+            input.type(QString::fromLatin1(words));
+            advance(300ms);
+            input.chord({"Return"});
+            return true;
+        };
+    };
+    // One agent hidden from the sidebar, for the sheet that lists them.
+    runDetached(pins().setAgentHiddenFromSidebar(chats().last(), true));
+    ASSERT_TRUE(advanceUntil([this] { return store().hasHidden(); }, "an agent hidden", 5s, 50ms));
+    auto hiddenSheet = [this]() -> HiddenAgentsSheet* {
+        for (HiddenAgentsSheet* sheet : window().findChildren<HiddenAgentsSheet*>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
+    };
+    auto hiddenList = [hiddenSheet]() -> QWidget* { return hiddenSheet() ? hiddenSheet()->list() : nullptr; };
+    auto zoneGroup = [this]() -> TimeZoneGroup* {
+        SettingsLayer* layer = settingsLayer();
+        TimeZoneGroup* group = layer ? layer->findChild<TimeZoneGroup*>() : nullptr;
+        return group && group->isVisible() ? group : nullptr;
+    };
+    auto openPicker = []() -> EmojiPicker* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* picker = top->isVisible() ? top->findChild<EmojiPicker*>() : nullptr; picker && picker->isVisible())
+                return picker;
+        return nullptr;
+    };
+    auto ringedAgentMessage = [this] {
+        TranscriptView* rows = transcript();
+        for (const ChatRow& row : rows->rows())
+            if (row.id() == rows->focusRow())
+                if (const Bubble* bubble = row.get<Bubble>(); bubble && !bubble->fromPerson)
+                    return true;
+        return false;
+    };
     struct Case {
         const char* name;
         // Opens it by keys; false when the keys could not be pressed.
@@ -314,6 +501,9 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
         // what closes what that control lies in, after.
         std::function<QWidget*()> back = {};
         std::function<void()> after = {};
+        // Return on `back` opens it again (else it does what that control
+        // does, checked by the case's own steps).
+        bool reopens = true;
     };
     const QList<Case> cases{
         {"settings", [this] { input.chord({"Control_L", "comma"}); return true; },
@@ -387,14 +577,121 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
          pressHelpRow(true),
          [this] { return context().feedback().showing() == FeedbackSheets::Kind::issue; }, {}, true, {},
          [&]() -> QWidget* { return helpRow(true); }, escape},
+        {"hidden agents from the sidebar",
+         [this] {
+             if (!toSidebarList())
+                 return false;
+             input.chord({"End"});
+             auto onFoot = [this] {
+                 const std::optional<AgentList::Spot>& spot = sidebarList().focusSpot();
+                 return spot && spot->kind == SidebarItem::Kind::hiddenFoot;
+             };
+             if (!pressUntil({"Up"}, onFoot, 3))
+                 return false;
+             input.chord({"Return"});
+             return true;
+         },
+         [&] { return hiddenSheet() != nullptr; }, hiddenList, true, {},
+         [this]() -> QWidget* { return &sidebarList(); }, toComposer},
+        // What opened it (the palette) is gone: the composer.
+        {"hidden agents from the palette", fromPalette("unhide"), [&] { return hiddenSheet() != nullptr; },
+         hiddenList},
+        {"account menu",
+         [&] {
+             if (!toAccountDisc())
+                 return false;
+             input.chord({"space"});
+             return true;
+         },
+         [&] { return accountMenu() != nullptr; }, {}, true, {}, [&]() -> QWidget* { return accountDisc(); },
+         toComposer},
+        // Opened by the account menu's item, gone with the menu: the
+        // composer.
+        {"about",
+         [&] {
+             if (!toAccountDisc())
+                 return false;
+             input.chord({"space"});
+             return waitFor([&] { return accountMenu() != nullptr; }, "the account menu")
+                 && chooseInMenu(AccountMenu::about());
+         },
+         [this] { return context().account().aboutOpen(); },
+         [this]() -> QWidget* {
+             auto* layer = window().findChild<AboutLayer*>();
+             return layer && layer->aboutCard() ? layer->aboutCard()->copyButton() : nullptr;
+         }},
+        {"time zone menu",
+         [&] {
+             if (!openSettings())
+                 return false;
+             TimeZoneGroup* group = nullptr;
+             auto read = [&] {
+                 return (group = zoneGroup()) && group->automatic()->isOn() && !group->automatic()->isDisabled();
+             };
+             if (!advanceUntil(read, "the settings read", 5s, 50ms)
+                 || !pressUntil({"Tab"}, [&] { return focus() == group->automatic()->toggle(); }, 20))
+                 return false;
+             // The zone is set by hand, and its menu's button shows.
+             input.chord({"space"});
+             if (!advanceUntil([&] { return group->zoneButton()->isVisible() && group->zoneButton()->isEnabled(); },
+                               "the zone's button", 5s, 50ms))
+                 return false;
+             // The switch, busy with the change, kept the keyboard.
+             EXPECT_EQ(focus(), group->automatic()->toggle()) << "after Space, on " << describe();
+             if (!pressUntil({"Tab"}, [&] { return focus() == group->zoneButton(); }, 4))
+                 return false;
+             input.chord({"space"});
+             return true;
+         },
+         [&] { return popupMenu() != nullptr; }, {}, true, {},
+         [&]() -> QWidget* { return zoneGroup() ? zoneGroup()->zoneButton() : nullptr; }, escape},
+        // From an agent's message, reached by keys: its menu, "Add
+        // reaction", "More emoji". Closed, the keyboard is back on the
+        // message, where the person reads on.
+        {"emoji picker",
+         [&] {
+             TranscriptView* view = transcript();
+             if (!pressUntil({"Shift_L", "F6"}, [&] { return view->hasFocus(); }, 4))
+                 return false;
+             input.chord({"End"});
+             if (!pressUntil({"Up"}, ringedAgentMessage, 12))
+                 return false;
+             // The message's menu runs a loop of its own: driven from
+             // inside it.
+             QTimer poll;
+             bool chosen = false;
+             QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+                 QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                 if (!menu || !menu->isVisible() || chosen)
+                     return;
+                 chosen = true;
+                 poll.stop();
+                 auto onReact = [&] { return menu && menu->activeAction() && menu->activeAction()->text() == u"Add reaction"; };
+                 for (int i = 0; i < 6 && !onReact(); ++i) {
+                     input.chord({"Down"});
+                     test::waitUntil(onReact, 1500);
+                 }
+                 input.chord({"Return"});
+                 test::waitUntil([&] { return !menu || !menu->isVisible(); }, 5000);
+             });
+             poll.start(20);
+             input.chord({"Shift_L", "F10"});
+             if (!waitFor([] { return TapbackBar::openBar() != nullptr; }, "the reactions bar"))
+                 return false;
+             TapbackBar* bar = TapbackBar::openBar();
+             if (!waitFor([&] { return bar->cells().first()->hasFocus(); }, "the bar's first emoji"))
+                 return false;
+             input.chord({"End"});
+             if (!waitFor([&] { return bar->moreButton()->hasFocus(); }, "More emoji"))
+                 return false;
+             input.chord({"Return"});
+             return true;
+         },
+         [&] { return openPicker() != nullptr; }, [&]() -> QWidget* { return openPicker()->field(); }, true, {},
+         [this]() -> QWidget* { return transcript(); }, toComposer, false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        auto describe = [] {
-            QWidget* at = focus();
-            return at ? std::string(at->metaObject()->className()) + " \"" + at->accessibleName().toStdString() + '"'
-                      : std::string("nothing");
-        };
         ASSERT_TRUE(each.open()) << "the keys to open it found no way there";
         ASSERT_TRUE(advanceUntil(each.shown, "it open", 5s, 50ms));
         if (each.takesKeyboard) {
@@ -418,13 +715,16 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
             ASSERT_TRUE(back);
             EXPECT_TRUE(waitFor([&] { return focus() == back; }, "the keyboard back on what opened it"))
                 << "back on " << describe();
-            // Return there opens it again.
-            input.chord({"Return"});
-            EXPECT_TRUE(advanceUntil(each.shown, "Return opening it again", 5s, 50ms));
-            if (each.shown()) {
-                ASSERT_TRUE(close());
+            if (each.reopens) {
+                // Return there opens it again.
+                input.chord({"Return"});
+                EXPECT_TRUE(advanceUntil(each.shown, "Return opening it again", 5s, 50ms));
+                if (each.shown()) {
+                    ASSERT_TRUE(close());
+                }
+                EXPECT_TRUE(waitFor([&] { return focus() == back; }, "the keyboard back again"))
+                    << "back on " << describe();
             }
-            EXPECT_TRUE(waitFor([&] { return focus() == back; }, "the keyboard back again")) << "back on " << describe();
             if (each.after)
                 each.after();
         }

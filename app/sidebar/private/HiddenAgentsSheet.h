@@ -42,6 +42,9 @@ public:
     qsizetype currentRow() const { return focusRow(); }
     bool onUnhide() const { return m_onUnhide; }
     void setCurrent(qsizetype row, bool onUnhide);
+    // Tab's step within the keyboard's row, from the row to its "Unhide"
+    // (Shift+Tab: back); false when Tab leaves the list instead.
+    bool stepWithin(bool forward);
     // What the row's two buttons do.
     void open(qsizetype row);
     void unhide(qsizetype row);
@@ -111,9 +114,9 @@ public:
 
     HiddenAgentsList* list() const { return m_list; }
     HandButton* closeButton() const { return m_close; }
-    // Gives the keyboard to the first row, or to the close button when
-    // there is none.
-    void takeFocus();
+    // The control the keyboard starts on: the first row, or the close
+    // button when there is none.
+    QWidget* firstControl() const;
     bool showsEmpty() const;
     QSize sizeHint() const override;
 

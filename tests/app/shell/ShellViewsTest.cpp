@@ -583,6 +583,34 @@ TEST_F(ShellOverDemo, TheLandingOffersTwoPillsAndReturnContinues)
     EXPECT_EQ(app.context->session().message(), std::nullopt);
 }
 
+// The card never holds the keyboard itself (its ring would frame the whole
+// card): its first control does, from the moment it shows, and the first of
+// the waiting rows while the browser sign-in runs, and the pills again after
+// Cancel.
+TEST_F(ShellOverDemo, TheLandingsFirstControlHoldsTheKeyboard)
+{
+    app.context->session().setPhase(DesktopSession::Phase::signedOut);
+    SignInScreen screen(signInParts(*app.context));
+    screen.resize(1040, 760);
+    screen.show();
+    Landing* landing = screen.landing();
+    ASSERT_TRUE(landing);
+    EXPECT_EQ(landing->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(screen.focusWidget(), landing->continueButton());
+
+    app.context->session().setPhase(DesktopSession::Phase::waitingForBrowser);
+    EXPECT_EQ(screen.focusWidget(), landing->waiting()->reopenButton());
+    landing->waiting()->cancelButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(landing->waiting()->cancelButton(), Qt::Key_Escape);
+    ASSERT_EQ(app.context->session().phase(), DesktopSession::Phase::signedOut);
+    EXPECT_EQ(screen.focusWidget(), landing->continueButton());
+
+    // Tabbed on to "Sign up", the keyboard stays there when a message comes.
+    landing->signUpButton()->setFocus(Qt::TabFocusReason);
+    app.context->session().setPhase(DesktopSession::Phase::signedOut, QStringLiteral("Sign-in did not finish."));
+    EXPECT_EQ(screen.focusWidget(), landing->signUpButton());
+}
+
 TEST_F(ShellOverDemo, TheSignInGreysFollowTheScheme)
 {
     app.context->session().setPhase(DesktopSession::Phase::signedOut);

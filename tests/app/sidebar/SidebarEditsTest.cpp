@@ -717,6 +717,36 @@ TEST(HiddenAgentsSheetView, RowsAreElementsByNameAndTheKeyboardOpensAndUnhides)
     EXPECT_TRUE(w.h.roster().agent("x")->isHidden);
 }
 
+// Tab stays among the sheet's own controls (a row, its "Unhide", the close
+// button, and round again), and Escape gives the keyboard back to the list
+// it was on when the sheet opened.
+TEST(HiddenAgentsSheetView, TabStaysInTheSheetAndEscapeGivesTheKeyboardBack)
+{
+    EditsWorld w({}, std::nullopt);
+    w.window.activateWindow();
+    w.list().setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), &w.list());
+    w.state().setShowsHidden(true);
+    w.h.advance(10ms);
+    HiddenAgentsSheet* sheet = w.sidebar->hiddenSheet()->sheet();
+    HiddenAgentsList* list = sheet->list();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_TRUE(list->onUnhide());
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->closeButton()) << "Tab left the sheet";
+    QTest::keyClick(sheet->closeButton(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(list->onUnhide());
+    QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->closeButton()) << "Shift+Tab left the sheet";
+
+    QTest::keyClick(sheet->closeButton(), Qt::Key_Escape);
+    w.h.advance(10ms);
+    EXPECT_FALSE(w.state().showsHidden());
+    EXPECT_EQ(QApplication::focusWidget(), &w.list());
+}
+
 // The last row unhidden by keyboard leaves the keyboard in the sheet, on
 // its close button.
 TEST(HiddenAgentsSheetView, TheKeyboardStaysInTheSheetWhenItEmpties)

@@ -189,11 +189,14 @@ TEST_F(AccountViewsTest, TheAboutPanelCopiesItsVersionAndKeepsTheKeys)
     EXPECT_TRUE(app.context->flags().aboutIsOpen);
     EXPECT_FALSE(layer.aboutCard()->versionLabel()->isVisible());
     EXPECT_FALSE(layer.aboutCard()->copyButton()->isEnabled());
+    EXPECT_EQ(window.focusWidget(), layer.aboutCard()) << "nothing to copy: the card holds the keyboard";
     account.setAboutOpen(false);
 
+    // With a version, "Copy version info" holds the keyboard as it opens.
     QCoreApplication::setApplicationVersion("1.4.2");
     account.showAbout();
     CopyVersionButton* copy = layer.aboutCard()->copyButton();
+    EXPECT_EQ(window.focusWidget(), copy);
     EXPECT_EQ(layer.aboutCard()->versionLabel()->text(), "Version 1.4.2");
     copy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Version: 1.4.2\nRelease Track: stable\nOS: linux");
