@@ -1,6 +1,5 @@
 #include "app/ui/AccessibleRoles.h"
 
-#include "app/ui/Announcer.h"
 #include "app/ui/private/AccessibleLineEdit.h"
 #include "app/ui/private/AccessibleMenuItems.h"
 
@@ -373,11 +372,6 @@ void AccessibleRoles::markExpander(QWidget* widget, bool expanded)
         changed.collapsed = true;
         QAccessibleStateChangeEvent event(widget, changed);
         QAccessible::updateAccessibility(&event);
-        // Qt 6.4's bridge passes no expanded or collapsed change on to a
-        // screen reader: the control the keyboard is on says it instead.
-        if (widget->hasFocus())
-            Announcer::say(widget, expanded ? QCoreApplication::translate("AccessibleRoles", "expanded")
-                                            : QCoreApplication::translate("AccessibleRoles", "collapsed"));
     }
 }
 
