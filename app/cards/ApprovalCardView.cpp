@@ -6,6 +6,7 @@
 #include "app/kit/CodeBlock.h"
 #include "app/kit/StatusPill.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -309,6 +310,10 @@ void ApprovalCardView::toggleDetails()
     m_state->unfolded = !m_state->unfolded;
     apply();
     contentChanged();
+    // Qt 6.4's bridge passes no expanded or collapsed change on to a screen
+    // reader: turned by the keyboard, the control says it instead.
+    if (m_unfold->hasFocus())
+        Announcer::say(m_unfold, m_state->unfolded ? approvalWords("expanded") : approvalWords("collapsed"));
 }
 
 } // namespace pelmar

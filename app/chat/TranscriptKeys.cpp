@@ -7,6 +7,7 @@
 #include "app/chat/private/MessageMenu.h"
 #include "app/render/RowSpots.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/FocusReturn.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -286,8 +287,10 @@ bool TranscriptView::focusNextPrevChild(bool next)
         QWidget* card = m_rowWidgets.value(row);
         if (card && !focus->isVisibleTo(card)) {
             // Its control went away under the keyboard: the row keeps it,
-            // not the next field in some other card.
+            // not the next field in some other card, nor the composer the
+            // window gives a keyboard Qt moved on.
             setFocusRow(row);
+            FocusReturn::noteReturning(this);
             setFocus(Qt::OtherFocusReason);
             return true;
         }

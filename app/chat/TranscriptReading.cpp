@@ -1,6 +1,8 @@
 // What the transcript tells assistive technology: the rows on screen (a
 // card's row is its card), each painted row's clickable places as buttons
 // inside it, where the keyboard is, and the agents' messages as they arrive.
+// Only the rows on screen: a screen reader counts a list's items by asking
+// every child its role, one call each, and a long chat's would stall the window.
 
 #include "app/chat/TranscriptView.h"
 

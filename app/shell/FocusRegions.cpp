@@ -108,8 +108,10 @@ FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const Overla
         if (!now) {
             // Lost inside the window, not to another window: given a home
             // once whatever took it away has done so.
-            if (old && old->window() == m_screen.window() && QApplication::activeWindow() == m_screen.window())
+            if (old && old->window() == m_screen.window() && QApplication::activeWindow() == m_screen.window()) {
+                m_lost = old;
                 QTimer::singleShot(0, this, &FocusRegions::keepKeyboard);
+            }
             return;
         }
         // Only where the keyboard took it: the focus a window gives its
@@ -283,10 +285,13 @@ bool FocusRegions::cycle(bool forward)
 
 void FocusRegions::keepKeyboard()
 {
-    // The keyboard went nowhere (what had it was taken away, an answered
-    // card's buttons among them): it comes to the chat's composer, else to
-    // the first region, so that keys and F6 keep working.
+    // The keyboard went nowhere (what had it was taken away): it comes to
+    // the chat's composer, else to the first region, so that keys and F6
+    // keep working. Taken from a card's control (an approval's buttons
+    // out of use while it is answered), it stays on that card's row in
+    // the transcript, where the person was reading.
     QWidget* window = m_screen.window();
+    const QPointer<QWidget> lost = std::exchange(m_lost, nullptr);
     if (!window || QApplication::activeWindow() != window || QApplication::focusWidget())
         return;
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
@@ -295,6 +300,14 @@ void FocusRegions::keepKeyboard()
     // view would take Escape and close the side pane.
     if (covered())
         return;
+    if (ChatPane* chat = shownChatPane(m_screen.centreColumn()); chat && lost) {
+        TranscriptView* rows = chat->transcript();
+        const bool byKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+        if (rows && rows->isVisible() && rows->isAncestorOf(lost) && FocusReturn::mayReturn(rows, byKeys)) {
+            rows->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     const QList<Region> shown = regions();
     for (const Region& region : shown) {
         if (qobject_cast<MessageField*>(region.entry)) {

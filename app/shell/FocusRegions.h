@@ -22,7 +22,8 @@ class WindowState;
 // back to where it last was, the transcript and the composer in between. A
 // full-window layer that opens takes the keyboard when it has none, and
 // gives it back to where it was when it closes; a keyboard taken away
-// (its control deleted) comes back to the composer. A floating window of
+// (its control deleted) comes back to the composer, or taken from a
+// card's control, to that card's row. A floating window of
 // the application's (the call banner) is one more stop of F6, after the
 // side pane.
 //
@@ -107,6 +108,8 @@ private:
     bool m_handedByKeys = false;
     // What takes the keyboard back once it is in use again.
     QPointer<QWidget> m_pending;
+    // What had the keyboard when it last went nowhere.
+    QPointer<QWidget> m_lost;
     // The screen as an object, to see that it is still whole.
     QObject* m_object = nullptr;
     // Where the keyboard last was in each region, by region.

@@ -13,6 +13,8 @@
 #include "app/shell/AppContext.h"
 #include "app/composer/MessageField.h"
 #include "app/kit/CardButton.h"
+#include "app/kit/CardParts.h"
+#include "app/kit/CodeBlock.h"
 #include "app/sidebar/AgentList.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ChatBook.h"
@@ -20,16 +22,17 @@
 #include "core/transcript/ChatRow.h"
 
 #include "ModalMenu.h"
-#include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 
-// A chat used with Orca, by keys alone: its messages heard with their
-// authors, a reply heard sent and answered, and cards heard with their
-// questions and their outcomes.
+// A chat used with Orca, by keys alone: a reply heard sent and answered;
+// cards heard with their questions and commands, answered and allowed,
+// and their outcomes heard; a thread opened, answered in and left; a
+// message found and landed on; a call heard started and ended from its
+// banner.
 namespace OrcaChatJourneys {
 
 using namespace pelmar;
@@ -78,8 +81,9 @@ protected:
         return waitFor(there, "the transcript focused", 2000);
     }
 
-    // Moves the transcript's ring to a row with the arrows.
-    bool ringTo(const QString& rowId)
+    // Moves the transcript's ring to a row with the arrows; `listening`,
+    // as a person does, hearing each row out before the next key.
+    bool ringTo(const QString& rowId, bool listening = false)
     {
         TranscriptView* rows = transcript();
         const qsizetype target = [&] {
@@ -98,19 +102,26 @@ protected:
             const QString before = rows->focusRow();
             input.chord({at < target ? "Down" : "Up"});
             waitFor([&] { return rows->focusRow() != before; }, "the ring moving", 2000);
+            if (listening)
+                waitForQuiet();
         }
         return rows->focusRow() == rowId;
     }
 
-    // Tab until the keyboard is on `target`.
-    bool tabTo(QWidget* target, const char* what)
+    // What has the keyboard, for failures.
+    static const char* focusName()
     {
-        for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i) {
-            QWidget* before = QApplication::focusWidget();
-            input.chord({"Tab"});
-            waitFor([&] { return QApplication::focusWidget() != before; }, what, 2000);
-        }
-        return waitFor([&] { return QApplication::focusWidget() == target; }, what, 2000);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing";
+    }
+
+    // One Tab, delivered: where the keyboard went.
+    QWidget* tabOnce(const char* what)
+    {
+        QWidget* before = QApplication::focusWidget();
+        if (!pressAndDeliver({"Tab"}, what))
+            return nullptr;
+        waitFor([&] { return QApplication::focusWidget() != before; }, what, 2000);
+        return QApplication::focusWidget();
     }
 
     // Who a message is read as written by, and its first word as shown.
@@ -167,6 +178,88 @@ TEST_F(OrcaChat, AReplyIsHeardSentAndTheAnswerHeardArriving)
         "the answer written out", 60s, 100ms));
     EXPECT_TRUE(waitToHear(agentName + u": ", answered, "the answer arriving"));
     EXPECT_TRUE(field->hasFocus()) << "an announcement took the keyboard";
+}
+
+// The card gallery by keys: the question card heard with its question as
+// the ring reaches it; Tab goes into that card, its choices in the order
+// shown, each heard as a radio button; Space answers, the answer is heard
+// and the keyboard stays on the card's row. The approval is heard with the
+// command it allows on the way to "Allow once", its unfolding is heard,
+// and allowing is heard with its outcome.
+TEST_F(OrcaChat, AQuestionAndAnApprovalAreHeardAnsweredWithTheirOutcomes)
+{
+    openByKeys(QStringLiteral("cards"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(focusTranscript());
+    waitForQuiet();
+    TranscriptView* rows = transcript();
+
+    Mark mark = heardCount();
+    ASSERT_TRUE(ringTo(QStringLiteral("x2"), true));
+    ASSERT_TRUE(waitToHear(QStringLiteral("Question: Which plan should I buy?"), mark, "the question under the ring"));
+    auto* question = qobject_cast<QuestionCardView*>(rows->rowWidget(QStringLiteral("x2")));
+    ASSERT_TRUE(question);
+    ASSERT_EQ(question->optionRows().size(), 2);
+    waitForQuiet();
+
+    // The card's own controls, from its top: not another card's.
+    mark = heardCount();
+    ASSERT_EQ(tabOnce("the card's first stop"), question->dismissButton());
+    ASSERT_TRUE(waitToHear(QStringLiteral("Dismiss question"), mark, "the card's dismiss button"));
+    waitForQuiet();
+    mark = heardCount();
+    ASSERT_EQ(tabOnce("the first choice"), question->optionRows()[0]);
+    ASSERT_TRUE(waitToHear(QStringLiteral("Pro"), mark, "the first choice as shown"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("radio button"), mark, "the choice as a radio button"));
+    waitForQuiet();
+    mark = heardCount();
+    ASSERT_EQ(tabOnce("the second choice"), question->optionRows()[1]);
+    ASSERT_TRUE(waitToHear(QStringLiteral("Team"), mark, "the second choice as shown"));
+    waitForQuiet();
+
+    // The choices go from under the keyboard: it stays on the card's row,
+    // heard there, not in the email draft's field below nor the composer.
+    mark = heardCount();
+    ASSERT_TRUE(pressAndDeliver({"space"}, "Space on the choice"));
+    ASSERT_TRUE(waitToHear(QStringLiteral("Answered: Team"), mark, "the answer recorded"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Question: Which plan should I buy?"), mark, "the answered card's row"));
+    waitForQuiet();
+    EXPECT_EQ(QApplication::focusWidget(), rows) << "the keyboard left the answered card's row for " << focusName();
+    EXPECT_EQ(rows->focusRow(), QStringLiteral("x2"));
+
+    mark = heardCount();
+    ASSERT_TRUE(ringTo(QStringLiteral("x9"), true));
+    QWidget* row = rows->rowWidget(QStringLiteral("x9"));
+    auto* approval = row ? row->findChild<ApprovalCardView*>() : nullptr;
+    ASSERT_TRUE(approval);
+    ASSERT_TRUE(waitToHear(QStringLiteral("rm ~/Downloads/export-*.csv"), mark, "the command under the ring"));
+    waitForQuiet();
+
+    mark = heardCount();
+    QAbstractButton* unfold = approval->unfoldButton();
+    ASSERT_EQ(tabOnce("the approval's first stop"), unfold);
+    ASSERT_TRUE(waitToHear(unfold->text(), mark, "the approval's expander"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("collapsed"), mark, "the expander folded"));
+    waitForQuiet();
+    mark = heardCount();
+    ASSERT_TRUE(pressAndDeliver({"space"}, "Space on the expander"));
+    ASSERT_TRUE(waitFor([&] { return approval->code()->isVisible(); }, "the command unfolded"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("expanded"), mark, "the command unfolded"));
+    waitForQuiet();
+    EXPECT_EQ(QApplication::focusWidget(), unfold) << "unfolding took the keyboard";
+
+    mark = heardCount();
+    ASSERT_EQ(tabOnce("Allow once"), approval->allowOnce());
+    ASSERT_TRUE(waitToHear(QStringLiteral("Allow once"), mark, "the button"));
+    waitForQuiet();
+    // The buttons are out of use while the answer goes, then gone: the
+    // keyboard stays on the card's row.
+    mark = heardCount();
+    ASSERT_TRUE(pressAndDeliver({"space"}, "Space on Allow once"));
+    ASSERT_TRUE(waitToHear(QStringLiteral("Allowed once"), mark, "the approval decided"));
+    waitForQuiet();
+    EXPECT_EQ(QApplication::focusWidget(), rows) << "the keyboard left the allowed card's row for " << focusName();
+    EXPECT_EQ(rows->focusRow(), QStringLiteral("x9"));
 }
 
 // A thread by keys: Shift+F10 on an agent's message and "Start a thread"

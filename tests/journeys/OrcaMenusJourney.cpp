@@ -9,9 +9,10 @@
 #include <QMenuBar>
 
 // The menu bar with Orca listening, by keys alone: F10 and Alt with a
-// menu's letter each open a menu heard by its name and its first item, an
-// item's shortcut is heard with it, and Escape gives the keyboard back to
-// the composer, heard there.
+// menu's letter each open a menu heard by its first item, an item's
+// shortcut is heard with it, Escape closes the menu onto its name in the
+// bar, heard, and Escape again gives the keyboard back to the composer,
+// heard there.
 namespace OrcaMenusJourneys {
 
 using namespace pelmar;

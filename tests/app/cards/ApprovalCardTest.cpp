@@ -8,6 +8,7 @@
 #include "app/ui/Announcer.h"
 
 #include <QAccessible>
+#include <QApplication>
 
 #include <QTest>
 
@@ -148,8 +149,9 @@ TEST_F(ApprovalCardFixture, OutcomePillsByStatus)
 
 // To a screen reader the card is one group named by what it asks and
 // described by where it stands; its details' control says whether they
-// show; a decision taken while it shows is announced, the same card bound
-// to another row announces nothing.
+// show, and says so as the keyboard turns it; a decision taken while it
+// shows is announced, the same card bound to another row announces
+// nothing.
 TEST_F(ApprovalCardFixture, TheCardIsOneElementWithItsStateAndADecisionIsAnnounced)
 {
     RequestCard::Approval card = approvalCard("host_shell", "rm ~/Downloads/export-*.csv", "Delete 3 files");
@@ -175,6 +177,18 @@ TEST_F(ApprovalCardFixture, TheCardIsOneElementWithItsStateAndADecisionIsAnnounc
     unfold = QAccessible::queryAccessibleInterface(view->unfoldButton());
     EXPECT_TRUE(unfold->state().expanded);
     EXPECT_FALSE(unfold->state().collapsed);
+    // Turned by the keyboard, it says its new state, which Qt's bridge
+    // would not pass on.
+    QApplication::setActiveWindow(view.get());
+    view->unfoldButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->unfoldButton()->hasFocus());
+    test::drainEvents();
+    QTest::keyClick(view->unfoldButton(), Qt::Key_Space);
+    test::drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(view.get()), "collapsed");
+    QTest::keyClick(view->unfoldButton(), Qt::Key_Space);
+    test::drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(view.get()), "expanded");
 
     QTest::mouseClick(view->deny(), Qt::LeftButton);
     test::drainEvents();
