@@ -213,4 +213,50 @@ TEST_F(Journey, ASentVideoWearsAPlayMark)
     EXPECT_GT(darker, 200) << "no disc under the play mark";
 }
 
+// A document sent alone, with no words, while the chat is scrolled back:
+// the chat goes to its end, where the file's card is, as it does for a
+// message, and the way-back button leaves.
+TEST_F(Journey, AFileSentAloneFromUpTheChatIsFollowedToItsCard)
+{
+    QFile notes(QDir::home().filePath(QStringLiteral("minutes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("Minutes of Monday's meeting.\n");
+    notes.close();
+    // The chat of every card is longer than the window.
+    openChat(QStringLiteral("cards"));
+    TranscriptView* view = transcript();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitFor([&] { return view->pinned(); }, "the chat at its end"));
+    const double end = view->scrollTop();
+    input.moveTo(*view->viewport());
+    input.wheel(-6);
+    ASSERT_TRUE(waitFor([&] { return view->scrollTop() < end - 200; }, "the chat scrolled back"));
+    ASSERT_TRUE(waitFor([&] { return view->toEndButton()->isVisible(); }, "the button to the end"));
+
+    ChatControl& control = chatPane()->control();
+    control.stage({IncomingFile::fromUrl(QUrl::fromLocalFile(notes.fileName()))});
+    ASSERT_TRUE(waitFor([&] { return control.staged().size() == 1; }, "the file staged"));
+    auto* composer = qobject_cast<Composer*>(chatPane()->composer());
+    input.click(*composer->field());
+    input.type(QStringLiteral("\n"));
+    QString rowId;
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            for (const ChatRow& row : view->rows())
+                if (const ChatRow::File* file = row.get<ChatRow::File>();
+                    file && file->fromPerson && file->name == u"minutes.txt")
+                    rowId = row.id();
+            return !rowId.isEmpty();
+        },
+        "the file in the chat", 10s, 50ms));
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            const std::optional<QRectF> card = view->rowRect(rowId);
+            return view->pinned() && card && QRectF(view->viewport()->rect()).contains(card->center());
+        },
+        "the chat at its end, the file's card in sight", 3s, 50ms))
+        << "the chat stood " << (end - view->scrollTop()) << " px above its end";
+    EXPECT_TRUE(waitFor([&] { return !view->toEndButton()->isVisible(); }, "the way-back button gone"));
+}
+
 } // namespace AttachJourneys
