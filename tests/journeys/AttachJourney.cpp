@@ -222,15 +222,9 @@ TEST_F(Journey, AFileSentAloneFromUpTheChatIsFollowedToItsCard)
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("Minutes of Monday's meeting.\n");
     notes.close();
-    // The chat of every card is longer than the window.
-    openChat(QStringLiteral("cards"));
+    const std::optional<double> end = wheelCardsBack(6, 200);
+    ASSERT_TRUE(end);
     TranscriptView* view = transcript();
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(waitFor([&] { return view->pinned(); }, "the chat at its end"));
-    const double end = view->scrollTop();
-    input.moveTo(*view->viewport());
-    input.wheel(-6);
-    ASSERT_TRUE(waitFor([&] { return view->scrollTop() < end - 200; }, "the chat scrolled back"));
     ASSERT_TRUE(waitFor([&] { return view->toEndButton()->isVisible(); }, "the button to the end"));
 
     ChatControl& control = chatPane()->control();
@@ -255,7 +249,7 @@ TEST_F(Journey, AFileSentAloneFromUpTheChatIsFollowedToItsCard)
             return view->pinned() && card && QRectF(view->viewport()->rect()).contains(card->center());
         },
         "the chat at its end, the file's card in sight", 3s, 50ms))
-        << "the chat stood " << (end - view->scrollTop()) << " px above its end";
+        << "the chat stood " << (*end - view->scrollTop()) << " px above its end";
     EXPECT_TRUE(waitFor([&] { return !view->toEndButton()->isVisible(); }, "the way-back button gone"));
 }
 

@@ -358,14 +358,8 @@ TEST_F(Journey, TheGrownFieldScrollsWithTheWindowsOwnBar)
 // composer they show whole.
 TEST_F(Journey, RowsFadeOutBehindTheComposer)
 {
-    openChat(QStringLiteral("cards"));
+    ASSERT_TRUE(wheelCardsBack(2, 80));
     TranscriptView* view = transcript();
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(waitFor([&] { return view->pinned(); }, "the chat at its end"));
-    const double end = view->scrollTop();
-    input.moveTo(*view->viewport());
-    input.wheel(-2);
-    ASSERT_TRUE(waitFor([&] { return view->scrollTop() < end - 80; }, "the chat scrolled back"));
     advance(600ms);
     QWidget* composer = chatPane()->composer();
     ASSERT_TRUE(composer);

@@ -32,14 +32,9 @@ TEST_P(ClickThenMoveOn, OnTheOpenChatsRowThenAnother)
 // "Jump to latest" in a chat scrolled back from its end.
 TEST_P(ClickThenMoveOn, OnJumpToLatest)
 {
-    openChat(QStringLiteral("cards"));
+    const std::optional<double> end = wheelCardsBack(4, 50);
+    ASSERT_TRUE(end);
     TranscriptView* view = transcript();
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(waitFor([&] { return view->pinned(); }, "the chat at its end"));
-    const double end = view->scrollTop();
-    input.moveTo(*view->viewport());
-    input.wheel(-4);
-    ASSERT_TRUE(waitFor([&] { return view->scrollTop() < end - 50; }, "the chat scrolled back"));
     QWidget* button = view->toEndButton();
     ASSERT_TRUE(waitFor([&] { return button->isVisible(); }, "the button to the end"));
     // Its spring in ends before it takes clicks as a whole.
@@ -51,7 +46,7 @@ TEST_P(ClickThenMoveOn, OnJumpToLatest)
     EXPECT_TRUE(waitFor(
         [&] {
             advance(20ms);
-            return view->scrollTop() >= end - 1;
+            return view->scrollTop() >= *end - 1;
         },
         "the chat scrolled to its end"));
 }

@@ -145,6 +145,20 @@ void Journey::openChat(const QString& agentId)
     waitFor([&] { return shownChat() == agentId; }, "the clicked chat shown");
 }
 
+std::optional<double> Journey::wheelCardsBack(int notches, double past)
+{
+    openChat(QStringLiteral("cards"));
+    TranscriptView* view = transcript();
+    if (!view || !waitFor([&] { return view->pinned(); }, "the chat at its end"))
+        return std::nullopt;
+    const double end = view->scrollTop();
+    input.moveTo(*view->viewport());
+    input.wheel(-notches);
+    if (!waitFor([&] { return view->scrollTop() < end - past; }, "the chat scrolled back"))
+        return std::nullopt;
+    return end;
+}
+
 MessageField* Journey::composerField() const
 {
     const ChatPane* pane = chatPane();

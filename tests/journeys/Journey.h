@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,11 @@ protected:
     // The shown chat's message field and transcript.
     MessageField* composerField() const;
     TranscriptView* transcript() const;
+    // Opens the chat of every card, longer than the window, and turns the
+    // wheel `notches` back from its end until the chat stands more than
+    // `past` pixels above it: the scroll top of the end, or none when
+    // either didn't come.
+    std::optional<double> wheelCardsBack(int notches, double past);
 };
 
 } // namespace pelmar::journey
