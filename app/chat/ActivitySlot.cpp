@@ -8,8 +8,8 @@
 #include "core/base/Detach.h"
 #include "core/store/AgentRoster.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -46,23 +46,11 @@ ActivitySlot::ActivitySlot(ActivitySlotParts parts, QWidget* parent) : QWidget(p
     m_elapsed = new QLabel(this);
     m_elapsed->setTextFormat(Qt::PlainText);
     m_fadeAnimation = new QVariantAnimation(this);
-    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (m_fade)
-            m_fade->setOpacity(value.toDouble());
-    });
-    // Faded in whole, the slot puts its effect down: through an effect,
-    // every frame of the shimmering words would repaint the whole slot
-    // by way of a picture of it.
-    connect(m_fadeAnimation, &QVariantAnimation::finished, this, [this] {
-        if (m_fade && m_fade->opacity() >= 1) {
-            setGraphicsEffect(nullptr);
-            m_fade = nullptr;
-        }
-    });
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOpacity(value.toDouble()); });
     followLook(parts.theme, this, [this](const Look& look) {
         m_words->setWordsFont(look.font(14, QFont::Medium));
         m_elapsed->setFont(look.font(12));
-        setInk(m_elapsed, look.ink(0.4));
         refresh();
     });
     hide();
@@ -105,7 +93,7 @@ void ActivitySlot::receive(const std::optional<ActivityLine>& line)
         armMinute();
     } else if (m_shown && !m_exiting) {
         m_exiting = true;
-        fade(m_fade ? m_fade->opacity() : 1.0, 0.0, m_parts.theme.reduceMotion() ? 120 : exitMs);
+        fade(m_opacity, 0.0, m_parts.theme.reduceMotion() ? 120 : exitMs);
         armExit();
     }
     if (wasShowing != isShowing())
@@ -115,15 +103,29 @@ void ActivitySlot::receive(const std::optional<ActivityLine>& line)
 void ActivitySlot::fade(double from, double to, int ms)
 {
     m_fadeAnimation->stop();
-    if (!m_fade) {
-        m_fade = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(m_fade);
-    }
-    m_fade->setOpacity(from);
+    setOpacity(from);
     m_fadeAnimation->setStartValue(from);
     m_fadeAnimation->setEndValue(to);
     m_fadeAnimation->setDuration(ms);
     m_fadeAnimation->start();
+}
+
+void ActivitySlot::setOpacity(double opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    m_words->setOpacity(opacity);
+    if (!m_elapsed->isHidden())
+        setInk(m_elapsed, m_parts.theme.look().ink(0.4 * opacity));
+    update(markRect().toAlignedRect());
+}
+
+QRectF ActivitySlot::markRect() const
+{
+    const bool group = (m_agent ? m_agent->isGroup : m_shown && m_shown->isGroup);
+    const qreal size = m_parts.theme.look().pt(group ? 22 : 28);
+    return {0, (height() - size) / 2, size, size};
 }
 
 void ActivitySlot::armQueued()
@@ -223,6 +225,8 @@ void ActivitySlot::refresh()
     m_words->setWords(words());
     const std::optional<QString> time = elapsed();
     m_elapsed->setVisible(time.has_value());
+    if (time)
+        setInk(m_elapsed, look.ink(0.4 * m_opacity));
     m_elapsed->setText(time ? QStringLiteral("· ") + *time : QString());
     setAccessibleName(spoken());
     const double mark = (m_agent && m_agent->isGroup) || (!m_agent && m_shown && m_shown->isGroup) ? 22 : 28;
@@ -242,18 +246,19 @@ void ActivitySlot::resizeEvent(QResizeEvent*)
     refresh();
 }
 
-void ActivitySlot::paintEvent(QPaintEvent*)
+void ActivitySlot::paintEvent(QPaintEvent* event)
 {
+    // The words' frames repaint only the words beside the mark.
+    const QRectF mark = markRect();
+    if (m_opacity <= 0 || !event->rect().intersects(mark.toAlignedRect()))
+        return;
     const std::optional<Agent> agent = markAgent();
     if (!agent)
         return;
-    const Look& look = m_parts.theme.look();
-    const bool group = (m_agent ? m_agent->isGroup : m_shown && m_shown->isGroup);
-    const qreal size = look.pt(group ? 22 : 28);
-    const QRectF mark(0, (height() - size) / 2, size, size);
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     painter.setRenderHint(QPainter::Antialiasing);
-    AgentMark::paint(painter, mark, *agent, m_parts.roster.agents(), look);
+    AgentMark::paint(painter, mark, *agent, m_parts.roster.agents(), m_parts.theme.look());
 }
 
 } // namespace pelmar

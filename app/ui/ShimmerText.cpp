@@ -70,6 +70,14 @@ void ShimmerText::setWordsFont(const QFont& font)
     update();
 }
 
+void ShimmerText::setOpacity(double opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
 double ShimmerText::referenceSeconds(const Clock& clock)
 {
     static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
@@ -107,10 +115,11 @@ QSize ShimmerText::sizeHint() const
 
 void ShimmerText::paintEvent(QPaintEvent*)
 {
-    if (m_words.isEmpty() || width() <= 0 || height() <= 0)
+    if (m_words.isEmpty() || width() <= 0 || height() <= 0 || m_opacity <= 0)
         return;
     const Look& look = m_theme.look();
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     painter.setFont(m_font);
     painter.setPen(look.ink(0.4));
     m_faint.draw(painter, rect(), Qt::AlignCenter, m_words);

@@ -28,6 +28,8 @@ public:
     void setWords(const QString& words);
     // The caller's styling of the words (size, weight, tracking).
     void setWordsFont(const QFont& font);
+    // How much of the line shows, for a parent that fades it in or out.
+    void setOpacity(double opacity);
 
     // The band's place in its cycle at a time, 0 to 1 (eased).
     static double phase(double secondsSinceReference);
@@ -53,6 +55,7 @@ private:
     const Clock& m_clock;
     QString m_words;
     QFont m_font;
+    double m_opacity = 1;
     FrameTicks* m_frames = nullptr;
     QTimer* m_wait = nullptr;
     // The words' layout, drawn faint and again in the band.

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QVariantAnimation;
 
@@ -46,6 +45,8 @@ public:
     std::optional<QString> elapsed() const;
     QString spoken() const;
     const ActivityHold& hold() const { return m_hold; }
+    // How much of the line shows as it fades in or out, 0 to 1.
+    double opacity() const { return m_opacity; }
 
 Q_SIGNALS:
     // A row came or went: the transcript's content height changed.
@@ -59,14 +60,18 @@ private:
     void receive(const std::optional<ActivityLine>& line);
     bool typingMode() const;
     void refresh();
-    // Fades the slot from one opacity to another through an effect it wears
-    // only while it fades.
+    // Fades the slot from one opacity to another. The slot and its words
+    // paint at that opacity themselves: through a graphics effect, each
+    // frame of the shimmering words would repaint the whole line by way of
+    // a picture of it.
     void fade(double from, double to, int ms);
+    void setOpacity(double opacity);
     void armQueued();
     void armMinute();
     void armExit();
     std::optional<Agent> markAgent() const;
     double now() const;
+    QRectF markRect() const;
 
     ActivitySlotParts m_parts;
     std::optional<Agent> m_agent;
@@ -83,7 +88,7 @@ private:
     QString m_wordsKey;
     ShimmerText* m_words = nullptr;
     QLabel* m_elapsed = nullptr;
-    QGraphicsOpacityEffect* m_fade = nullptr;
+    double m_opacity = 1;
     QVariantAnimation* m_fadeAnimation = nullptr;
 };
 

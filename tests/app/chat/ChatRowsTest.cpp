@@ -13,7 +13,6 @@
 
 #include "app/AppHarness.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QTest>
 
@@ -132,27 +131,39 @@ TEST_F(ActivityFixture, TypingShowsAtOnceAndAnEmptyHoldReadsWorking)
     EXPECT_EQ(slot->heightPt(), 0);
 }
 
-// The line fades in and out through an opacity effect it wears only while
-// it fades: shown in full, an effect would repaint the whole line through
-// a picture of it on every frame of its shimmering words.
-TEST_F(ActivityFixture, TheLineWearsItsFadeOnlyWhileItFades)
+// The line fades in and out by painting itself at its opacity, never
+// through a graphics effect: through one, every frame of the shimmering
+// words would repaint the whole line by way of a picture of it.
+TEST_F(ActivityFixture, TheLineFadesInAndOutAtTheOpacityItPaints)
 {
-    const auto fade = [&] { return qobject_cast<QGraphicsOpacityEffect*>(slot->graphicsEffect()); };
+    // The mark's middle, and a spot of the line nothing is drawn on.
+    const auto markInk = [&] {
+        const QImage image = slot->grab().toImage();
+        return std::pair{image.pixelColor(14, 20), image.pixelColor(image.width() - 2, 2)};
+    };
+    slot->show();
     slot->setInput(agent, line("searching", "Searching the web"));
-    ASSERT_TRUE(fade());
-    EXPECT_LT(fade()->opacity(), 1);
-    EXPECT_TRUE(test::waitUntil([&] { return fade() == nullptr; })) << "the effect stayed on the shown line";
+    EXPECT_EQ(slot->graphicsEffect(), nullptr);
+    ASSERT_EQ(slot->opacity(), 0) << "the line came in whole";
+    {
+        const auto [mark, ground] = markInk();
+        EXPECT_EQ(mark, ground) << "the mark drew before the line faded in";
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return slot->opacity() == 1; }));
+    const auto [shown, ground] = markInk();
+    EXPECT_NE(shown, ground) << "the shown line has no mark";
 
     slot->setInput(std::nullopt, line("searching", "Searching the web"));
     ASSERT_TRUE(slot->isExiting());
-    ASSERT_TRUE(fade()) << "the line left without fading";
-    EXPECT_TRUE(test::waitUntil([&] { return fade() && fade()->opacity() == 0; }));
+    EXPECT_EQ(slot->opacity(), 1) << "the line went out at once";
+    EXPECT_TRUE(test::waitUntil([&] { return slot->opacity() == 0; }));
 
     // Back before it has gone: it fades in again from where it stands.
     slot->setInput(agent, line("reading", "Reading a page"));
     EXPECT_FALSE(slot->isExiting());
-    ASSERT_TRUE(fade());
-    EXPECT_TRUE(test::waitUntil([&] { return fade() == nullptr; }));
+    EXPECT_LT(slot->opacity(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return slot->opacity() == 1; }));
+    EXPECT_EQ(slot->graphicsEffect(), nullptr);
 }
 
 TEST_F(ActivityFixture, ElapsedTimeShowsAfterAMinute)
