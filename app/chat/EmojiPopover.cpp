@@ -365,7 +365,9 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
     // The lit cell in the accent, apart from the grey of hover and of the
     // user's own reactions.
     const QColor litFill = Look::withAlpha(look.accent(), look.dark ? 0.35 : 0.22);
-    const std::optional<std::pair<qsizetype, qsizetype>> lit = showsLit() ? m_current : std::nullopt;
+    // The lit cell as a section and an index, (-1, -1) for none.
+    const std::pair<qsizetype, qsizetype> lit =
+        showsLit() && m_current ? *m_current : std::pair<qsizetype, qsizetype>(-1, -1);
     const double step = look.pt(EmojiPicker::cell + EmojiPicker::gap);
     const qreal radius = look.pt(6);
     for (qsizetype s = 0; s < m_sections.size(); ++s) {
@@ -391,7 +393,7 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
                 if (index >= emojis.size())
                     break;
                 const QRectF cell = cellRect(s, index);
-                const bool isLit = lit && lit->first == s && lit->second == index;
+                const bool isLit = lit.first == s && lit.second == index;
                 if (isLit || isFilled(s, index)) {
                     QPainterPath shape;
                     shape.addRoundedRect(cell, radius, radius);

@@ -4,8 +4,8 @@
 // (XDamage), for Pelmar's message field and for a bare Qt text field in the
 // same run, in alternating blocks, with each one's processor time per key;
 // and the processor time Pelmar spends on
-// one exchange (a sent message and its streamed reply), with the area its
-// window repaints meanwhile.
+// one exchange (a sent message and its streamed reply; the median of five),
+// with the area its window repaints meanwhile.
 //
 //   pelmar_window_bench [Google Benchmark flags]
 //   PELMAR_WINDOW_CORES=3,4   pins Pelmar to core 3 and the bare field to 4
@@ -68,9 +68,28 @@ struct Session {
 
 Session* session = nullptr;
 
-// The processor time a process has used, in milliseconds (all threads).
+// The processor time a process has used, in milliseconds: the run time
+// each of its threads has had, to the nanosecond (/proc/PID/stat counts in
+// ticks of 10 ms, as coarse as the exchange's margin), or those ticks
+// where the kernel keeps no run times.
 double processorMs(pid_t pid)
 {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    qint64 ns = 0;
+    bool read = false;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qint64 ran = schedstat.readAll().split(' ').value(0).toLongLong(&ok);
+        if (ok) {
+            ns += ran;
+            read = true;
+        }
+    }
+    if (read)
+        return double(ns) / 1e6;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -302,7 +321,9 @@ BENCHMARK(KeystrokeToFirstDamage)->UseManualTime()->Iterations(1)->Unit(benchmar
 
 // One exchange: the field emptied, a short message typed and sent, and the
 // 1.8 s streamed reply let run out; Pelmar's processor time over that, less
-// what it spends idle over as long, and the area its window repaints.
+// what it spent idle over as long just before, and the area its window
+// repaints. Five exchanges in a row, their median, least and most: one
+// alone moves with whatever else the machine did meanwhile.
 void ExchangeProcessorTime(benchmark::State& state)
 {
     if (!session->failure.isEmpty()) {
@@ -323,36 +344,43 @@ void ExchangeProcessorTime(benchmark::State& state)
         pump(0, 15);
     };
     constexpr int runMs = 4000;
-    double exchange = 0;
+    constexpr int rounds = 5;
+    std::vector<double> exchanges;
     double idle = 0;
     qint64 area = 0;
     for (auto _ : state) {
-        focus(client);
-        press(XK_a, true);
-        press(XK_BackSpace);
-        quiet(client, 500);
-        const double idleFrom = processorMs(client.pid);
-        pump(0, runMs);
-        idle = processorMs(client.pid) - idleFrom;
+        for (int round = 0; round < rounds; ++round) {
+            focus(client);
+            press(XK_a, true);
+            press(XK_BackSpace);
+            quiet(client, 500);
+            const double idleFrom = processorMs(client.pid);
+            pump(0, runMs);
+            idle = processorMs(client.pid) - idleFrom;
 
-        Damage raw = XDamageCreate(d, client.window, XDamageReportRawRectangles);
-        XSync(d, False);
-        const double from = processorMs(client.pid);
-        for (KeySym symbol : {XK_h, XK_e, XK_l, XK_l, XK_o})
-            press(symbol);
-        press(XK_Return);
-        area = 0;
-        pump(0, runMs, &area);
-        exchange = processorMs(client.pid) - from;
-        XDamageDestroy(d, raw);
-        XSync(d, False);
-        state.SetIterationTime((exchange - idle) / 1e3);
+            Damage raw = XDamageCreate(d, client.window, XDamageReportRawRectangles);
+            XSync(d, False);
+            const double from = processorMs(client.pid);
+            for (KeySym symbol : {XK_h, XK_e, XK_l, XK_l, XK_o})
+                press(symbol);
+            press(XK_Return);
+            qint64 painted = 0;
+            pump(0, runMs, &painted);
+            exchanges.push_back(processorMs(client.pid) - from - idle);
+            area += painted;
+            XDamageDestroy(d, raw);
+            XSync(d, False);
+        }
+        state.SetIterationTime(percentile(exchanges, 0.5) / 1e3);
     }
     XWindowAttributes attributes{};
     XGetWindowAttributes(d, client.window, &attributes);
-    state.counters["exchange_cpu_ms"] = exchange - idle;
+    state.counters["exchange_cpu_ms"] = percentile(exchanges, 0.5);
+    state.counters["exchange_cpu_ms_least"] = percentile(exchanges, 0);
+    state.counters["exchange_cpu_ms_most"] = percentile(exchanges, 1);
     state.counters["idle_cpu_ms_per_4s"] = idle;
-    state.counters["repainted_windows"] = double(area) / std::max(1, attributes.width * attributes.height);
+    state.counters["repainted_windows"] =
+        double(area) / double(exchanges.size()) / std::max(1, attributes.width * attributes.height);
 }
 BENCHMARK(ExchangeProcessorTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
