@@ -30,6 +30,42 @@ QColor agentMarkDisc(const Look& look)
     return look.rowHighlight();
 }
 
+// A picture's ring of `side` pixels, stroked `width` pixels wide inside its
+// edge, kept by size, ink and width. A mark over moving rows (the header's,
+// the activity line's) is drawn on every frame they move, and stroking an
+// antialiased circle anew costs many times more than laying down its
+// pixels; a window shows marks of only a few sizes.
+QPixmap agentMarkRing(int side, const QColor& ink, qreal width)
+{
+    if (side <= 0 || side > 1024)
+        return {};
+    struct Ring {
+        int side;
+        QRgb ink;
+        qreal width;
+        QPixmap picture;
+    };
+    static QList<Ring> kept;
+    for (const Ring& ring : std::as_const(kept)) {
+        if (ring.side == side && ring.ink == ink.rgba() && ring.width == width)
+            return ring.picture;
+    }
+    QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, width));
+        const qreal half = width / 2;
+        p.drawEllipse(QRectF(0, 0, side, side).adjusted(half, half, -half, -half));
+    }
+    if (kept.size() >= 32)
+        kept.removeFirst();
+    kept.append({side, ink.rgba(), width, QPixmap::fromImage(std::move(canvas))});
+    return kept.last().picture;
+}
+
 // One member circle in `r` (pixels of the composite being drawn, whose
 // painter is scaled by `ratio`); `chipText` is the chip's pixel size.
 void agentMarkMember(QPainter& p, const QRectF& r, const MarkMember& member, qreal chipText, qreal ratio,
@@ -203,10 +239,17 @@ void AgentPicture::paint(QPainter& painter, const QRectF& rect, const QImage& im
             painter.drawPixmap(rect, circle, QRectF(circle.rect()));
     }
     // The ring, drawn inside the edge.
-    const qreal half = look.pt(0.25);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
-    painter.drawEllipse(rect.adjusted(half, half, -half, -half));
+    const qreal ratio = agentMarkRatio(painter);
+    const int side = int(std::lround(rect.width() * ratio));
+    const QPixmap ring = agentMarkRing(side, look.ink(0.1), look.pt(0.5) * ratio);
+    if (!ring.isNull() && std::abs(rect.width() - rect.height()) < 1e-6) {
+        painter.drawPixmap(rect, ring, QRectF(ring.rect()));
+    } else {
+        const qreal half = look.pt(0.25);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
+        painter.drawEllipse(rect.adjusted(half, half, -half, -half));
+    }
     painter.restore();
 }
 

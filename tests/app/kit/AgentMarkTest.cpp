@@ -238,4 +238,60 @@ TEST_F(AgentMarkTest, PaintedMarksLeaveTransparentGapsAndFallBackToFaces)
     EXPECT_EQ(byId, byFace);
 }
 
+// The ring round a picture is laid down from a kept picture of it; it looks
+// as stroking it in place does, at the window's sizes and pixel ratios, also
+// on a rectangle between pixels (where the kept ring is resampled). The ring
+// is a tenth of the ink, about 25 steps on white: a ring out of place or of
+// another width differs by that much.
+TEST_F(AgentMarkTest, AKeptRingLooksAsTheRingStrokedInPlace)
+{
+    const struct {
+        QRectF rect;
+        qreal ratio;
+        int tolerance;
+    } cases[] = {
+        {QRectF(4, 4, 28, 28), 1, 4},
+        {QRectF(2, 6, 22, 22), 2, 2},
+        {QRectF(3.5, 2.25, 32, 32), 1, 12},
+    };
+    for (const Look& look : {Look::make(false), Look::make(true)}) {
+        for (const auto& c : cases) {
+            const auto canvas = [&] {
+                QImage image(QSize(40, 40) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(c.ratio);
+                image.fill(Qt::white);
+                return image;
+            };
+            QImage kept = canvas();
+            QImage stroked = canvas();
+            {
+                QPainter painter(&kept);
+                AgentPicture::paint(painter, c.rect, QImage(), QString(), look);
+            }
+            {
+                QPainter painter(&stroked);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(look.rowHighlight());
+                painter.drawEllipse(c.rect);
+                const qreal half = look.pt(0.25);
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(QPen(look.ink(0.1), look.pt(0.5)));
+                painter.drawEllipse(c.rect.adjusted(half, half, -half, -half));
+            }
+            int most = 0;
+            for (int y = 0; y < kept.height(); ++y) {
+                for (int x = 0; x < kept.width(); ++x) {
+                    const QRgb a = kept.pixel(x, y);
+                    const QRgb b = stroked.pixel(x, y);
+                    most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                     std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            EXPECT_LE(most, c.tolerance) << "at " << c.rect.x() << "," << c.rect.y() << " ×" << c.ratio
+                                         << (look.dark ? " dark" : " light");
+        }
+    }
+}
+
 } // namespace AgentMarkTests
