@@ -362,7 +362,12 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     // is painted again where it stands; the toolkit moves no pixels of a
     // part already waiting to be painted, so the moves go round them.
     const QRect uncovered = uncoveredPart(*viewport());
-    for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    // The viewport's own children, walked without a cast each: a chat of
+    // cards holds many, and this runs on every frame of a glide.
+    for (QObject* object : viewport()->children()) {
+        if (!object->isWidgetType())
+            continue;
+        const auto* child = static_cast<const QWidget*>(object);
         if (child->isVisible())
             still.append({child->geometry().top(), child->geometry().bottom()});
     }
