@@ -5,6 +5,7 @@
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/ChatControl.h"
+#include "app/ui/AccessibleQuiet.h"
 #include "app/ui/FrameTicks.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
@@ -14,6 +15,7 @@
 #include "core/store/AgentRoster.h"
 #include "core/transcript/RowWording.h"
 
+#include <QAccessible>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QPaintEvent>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 // Placing what stands over the transcript's rows (the widgets of rows with
 // controls, the drawings' web views, the button to the end) and painting
@@ -111,12 +114,26 @@ void TranscriptView::placeWidgets()
             const QString& id = row.id();
             QWidget* widget = m_rowWidgets.value(id);
             const size_t caseIndex = row.value.index();
+            // A widget coming into view is filled and shown with its parts
+            // quiet: they are new to a reader, which reads them as it comes
+            // to them, and the row itself is told as the keyboard lands on
+            // it. While a reader listens each row gets a widget of its own,
+            // never one recycled: a recycled widget's parts would keep the
+            // names a reader may have read from them for another row.
+            std::optional<AccessibleQuiet::Parts> quiet;
             if (!widget) {
                 QList<QWidget*>& pool = m_pool[caseIndex];
-                widget = pool.isEmpty() ? kind.makeWidget(*m_host, viewport()) : pool.takeLast();
+                if (pool.isEmpty() || QAccessible::isActive()) {
+                    // Made quiet too: a part is named as it is made.
+                    const AccessibleQuiet::Parts making(viewport());
+                    widget = kind.makeWidget(*m_host, viewport());
+                } else {
+                    widget = pool.takeLast();
+                }
                 if (!widget)
                     continue;
                 m_rowWidgets.insert(id, widget);
+                quiet.emplace(widget);
             }
             kind.bind(widget, inputFor(i));
             markRinged(widget, hasFocus() && id == m_focusRow);
@@ -138,6 +155,7 @@ void TranscriptView::placeWidgets()
             widget->setGeometry(QRectF(x, top + outer, w, h).toRect());
             placeEntrance(widget, row, QSizeF(w, h));
             widget->show();
+            quiet.reset();
             shown.insert(id);
         }
     }
@@ -147,12 +165,17 @@ void TranscriptView::placeWidgets()
             continue;
         }
         QWidget* widget = it.value();
+        const qsizetype index = indexOf(it.key());
+        const size_t caseIndex = index >= 0 ? std::as_const(m_rows)[index].value.index() : TranscriptRows::caseCount;
+        // A widget let go while a reader listens takes its parts with it:
+        // the reader is told the widget goes, not each part.
+        const bool pooled = caseIndex < TranscriptRows::caseCount && !QAccessible::isActive();
+        if (!pooled)
+            AccessibleQuiet::silenceParts(widget);
         widget->hide();
         if (dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect()))
             widget->setGraphicsEffect(nullptr);
-        const qsizetype index = indexOf(it.key());
-        const size_t caseIndex = index >= 0 ? std::as_const(m_rows)[index].value.index() : TranscriptRows::caseCount;
-        if (caseIndex < TranscriptRows::caseCount)
+        if (pooled)
             m_pool[caseIndex].append(widget);
         else
             widget->deleteLater();

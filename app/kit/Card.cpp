@@ -1,6 +1,7 @@
 #include "app/kit/Card.h"
 
 #include "app/state/ChatControl.h"
+#include "app/ui/AccessibleQuiet.h"
 #include "app/ui/Announcer.h"
 #include "core/store/CardAnswers.h"
 
@@ -38,6 +39,9 @@ QWidget* CardViewState::measurer(const void* kind, const std::function<QWidget*(
     if (!widget) {
         widget = make();
         widget->setAttribute(Qt::WA_DontShowOnScreen);
+        // Bound to row after row and never shown: nothing a reader could
+        // ever reach, so nothing to tell one.
+        AccessibleQuiet::silence(widget);
     }
     return widget;
 }

@@ -14,6 +14,7 @@
 #include "app/composer/MessageField.h"
 #include "app/kit/CardButton.h"
 #include "app/kit/CardParts.h"
+#include "app/kit/Card.h"
 #include "app/kit/CodeBlock.h"
 #include "app/sidebar/AgentList.h"
 #include "core/store/AgentRoster.h"
@@ -260,6 +261,59 @@ TEST_F(OrcaChat, AQuestionAndAnApprovalAreHeardAnsweredWithTheirOutcomes)
     waitForQuiet();
     EXPECT_EQ(QApplication::focusWidget(), rows) << "the keyboard left the allowed card's row for " << focusName();
     EXPECT_EQ(rows->focusRow(), QStringLiteral("x9"));
+}
+
+// Up twenty times without waiting, up the card gallery: each card made
+// and filled as its row comes into view tells a reader nothing of the
+// labels it fills on the way; what the reader is told is the row the
+// keyboard lands on, as focused. A few events a row at most: the walk
+// sent 764 before, nearly forty a row, each label's name and showing as
+// its card was filled and as it left; now it sends some forty in all.
+TEST_F(OrcaChat, AQuickWalkUpTheCardsTellsOfTheRowsNotOfEachLabel)
+{
+    openByKeys(QStringLiteral("cards"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(focusTranscript());
+    waitForQuiet();
+    TranscriptView* rows = transcript();
+    const auto ringAt = [&] {
+        for (qsizetype i = 0; i < rows->rows().size(); ++i)
+            if (rows->rows()[i].id() == rows->focusRow())
+                return i;
+        return qsizetype(-1);
+    };
+    constexpr int ups = 20;
+    const qsizetype from = ringAt();
+    ASSERT_GE(from, ups) << "the ring starts too near the chat's top for the walk";
+
+    const Mark mark = heardCount();
+    for (int i = 0; i < ups; ++i)
+        input.chord({"Up"});
+    ASSERT_TRUE(waitFor([&] { return ringAt() == from - ups; }, "the ring twenty rows up",
+                        int(std::chrono::milliseconds(hangGuard).count())));
+    rows->settle();
+    const QString landed = rows->focusRow();
+    QString name;
+    if (auto* card = qobject_cast<Card*>(rows->rowWidget(landed)))
+        name = card->speaker()->spoken().name;
+    else if (QAccessibleInterface* element = AccessibleList::elementOf(rows, {landed, {}}))
+        name = element->text(QAccessible::Name);
+    ASSERT_FALSE(name.isEmpty()) << "the landed row " << landed.toStdString() << " has no name";
+    // The row the keys came to rest on is told as the keyboard's, by its name.
+    const QString told = QStringLiteral("focused(1) %1 \"%2\"");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return sentSince(mark).contains(told.arg(QStringLiteral("list item"), name))
+                || sentSince(mark).contains(told.arg(QStringLiteral("panel"), name));
+        },
+        "the landed row told as focused", int(std::chrono::milliseconds(hangGuard).count())))
+        << sentSince(mark).toStdString();
+    waitForQuiet(1500);
+
+    // Told in the log all the same: how many the reader was sent.
+    const int sent = heardCount().sent - mark.sent;
+    std::fprintf(stderr, "the walk of %d rows sent a reader %d events\n", ups, sent);
+    EXPECT_LE(sent, ups * 8) << "the walk sent " << sent << " events: " << sentSince(mark).toStdString();
 }
 
 // A thread by keys: Shift+F10 on an agent's message and "Start a thread"
