@@ -359,7 +359,6 @@ TEST_F(Journey, TheGrownFieldScrollsWithTheWindowsOwnBar)
 TEST_F(Journey, RowsFadeOutBehindTheComposer)
 {
     ASSERT_TRUE(wheelCardsBack(2, 80));
-    TranscriptView* view = transcript();
     advance(600ms);
     QWidget* composer = chatPane()->composer();
     ASSERT_TRUE(composer);
