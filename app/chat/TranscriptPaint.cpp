@@ -436,7 +436,7 @@ void TranscriptView::noteAgentLooks(const std::optional<QString>& id)
     if (!changed || m_layouts.isEmpty())
         return;
     m_layouts.clear();
-    m_relaidMany = true;
+    relaidAll();
     relayout();
 }
 

@@ -292,9 +292,12 @@ void TranscriptView::repaintChanged()
     const ShownStep step = scrollShown(patch);
     m_entered.clear();
     const Look& shownLook = m_theme.look();
-    m_shown = Shown{m_top, topInset(), viewport()->size(), m_heights.changes(), m_layoutWidth, shownLook.generation};
+    m_shown = Shown{m_top,         topInset(),           viewport()->size(), m_heights.changes(),
+                    m_layoutWidth, shownLook.generation, shownRows()};
     m_relaid.clear();
     m_relaidMany = false;
+    m_relaidRows.clear();
+    m_relaidAll = false;
     // A frame that moved nothing has nothing new to show.
     if (step == ShownStep::moved || (step == ShownStep::same && m_frame))
         return;
@@ -311,7 +314,7 @@ void TranscriptView::repaintChanged()
 
 TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>& patch)
 {
-    if (!m_shown || m_relaidMany || m_litFading || m_peek->shown() > 0)
+    if (!m_shown || m_litFading || m_peek->shown() > 0)
         return ShownStep::repaint;
     const Shown& shown = *m_shown;
     const Look& look = m_theme.look();
@@ -320,11 +323,18 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         return ShownStep::repaint;
     // The rows stand where they stood, but for the patched row, which may
     // have grown at the end.
-    const bool patched = patch && patch->row < m_rows.size() && patch->changesBefore == shown.changes
-        && patch->changes == m_heights.changes() && rowTop(patch->row) == patch->rowTop
+    const bool patched = patch && !m_relaidMany && patch->row < m_rows.size()
+        && patch->changesBefore == shown.changes && patch->changes == m_heights.changes()
+        && rowTop(patch->row) == patch->rowTop
         && (m_relaid.isEmpty() || m_relaid == std::as_const(m_rows)[patch->row].id());
-    if (!patched && (patch || m_heights.changes() != shown.changes || !m_relaid.isEmpty()))
-        return ShownStep::repaint;
+    // Rows added, or one laid out anew, with the view unmoved: what stands
+    // above the first row that differs keeps its pixels.
+    std::optional<double> changed;
+    if (!patched && (patch || m_relaidMany || m_heights.changes() != shown.changes || !m_relaid.isEmpty())) {
+        changed = patch || m_top != shown.top ? std::nullopt : changedFrom(shown);
+        if (!changed)
+            return ShownStep::repaint;
+    }
     const double by = m_top - shown.top;
     const int dy = int(std::lround(by));
     // A row entering is painted again each frame, and once more when it has
@@ -345,12 +355,18 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     if (by == 0) {
         // A frame of a glide that moved nothing, or a patch between its
         // frames: the pixels stay where they are.
-        if (still.isEmpty() && !patched)
+        if (still.isEmpty() && !patched && !changed)
             return ShownStep::same;
         for (const auto& [top, bottom] : std::as_const(still))
             viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
         if (patched)
             viewport()->update(patchRepaint(*patch, false));
+        if (changed) {
+            // A little above the row, for what a row draws past its top.
+            const double reach = look.pt(12) + look.pt(TranscriptRow::outerSpace) + look.pt(8);
+            const int top = std::max(0, int(std::floor(topInset() + *changed - m_top - reach)));
+            viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+        }
         return ShownStep::moved;
     }
     if (std::abs(by - dy) > 1e-9 || std::abs(dy) >= viewport()->height())
@@ -389,6 +405,39 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     if (patched)
         viewport()->update(patchRepaint(*patch, true));
     return ShownStep::moved;
+}
+
+QList<TranscriptView::Shown::Row> TranscriptView::shownRows() const
+{
+    QList<Shown::Row> rows;
+    if (m_rows.isEmpty() || m_heights.size() != m_rows.size())
+        return rows;
+    const double from = m_top - topInset();
+    const double to = from + viewport()->height();
+    for (qsizetype i = std::max<qsizetype>(0, m_heights.rowAt(std::max(0.0, from))); i < m_rows.size(); ++i) {
+        const double top = rowTop(i);
+        if (top >= to)
+            break;
+        rows.append({std::as_const(m_rows)[i].id(), top, m_heights.height(i)});
+    }
+    return rows;
+}
+
+std::optional<double> TranscriptView::changedFrom(const Shown& shown) const
+{
+    if (shown.rows.isEmpty() || m_relaidAll)
+        return std::nullopt;
+    for (const Shown::Row& was : shown.rows) {
+        const qsizetype index = indexOf(was.id);
+        // Gone: everything from where it stood may differ.
+        if (index < 0)
+            return was.top;
+        const double top = rowTop(index);
+        if (top != was.top || m_heights.height(index) != was.height || m_relaidRows.contains(was.id))
+            return std::min(top, was.top);
+    }
+    // Every row shown stands as it stood: what changed is below the last.
+    return shown.rows.constLast().top + shown.rows.constLast().height;
 }
 
 QRect TranscriptView::patchRepaint(const Patch& patch, bool toEnd) const

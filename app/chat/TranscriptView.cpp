@@ -342,7 +342,7 @@ void TranscriptView::noteArrivalsBaseline()
 
 void TranscriptView::reloadRows()
 {
-    m_relaidMany = true;
+    relaidAll();
     const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.constLast().id();
     const QString key = arrivalsKey();
     const bool sameChat = key == m_rowsKey;
@@ -620,7 +620,7 @@ void TranscriptView::refreshActivity()
     if (isGroup != wasGroup) {
         m_layouts.clear();
         m_heightCache.clear();
-        m_relaidMany = true;
+        relaidAll();
         m_layoutWidth = -1;
     }
     if (lineShown != m_lineShown && !m_rows.isEmpty()) {
@@ -750,6 +750,18 @@ void TranscriptView::noteRelaid(const QString& rowId)
         m_relaid = rowId;
     else if (m_relaid != rowId)
         m_relaidMany = true;
+    if (!m_relaidAll && !m_relaidRows.contains(rowId)) {
+        if (m_relaidRows.size() < 8)
+            m_relaidRows.append(rowId);
+        else
+            m_relaidAll = true;
+    }
+}
+
+void TranscriptView::relaidAll()
+{
+    m_relaidMany = true;
+    m_relaidAll = true;
 }
 
 std::optional<double> TranscriptView::rowTime(qsizetype index) const

@@ -203,12 +203,19 @@ private:
     // What the pixels on screen (with the updates asked for) were painted
     // from, so that a move of the view by whole pixels can move them.
     struct Shown {
+        // A row on screen: its id and where it stood in the column.
+        struct Row {
+            QString id;
+            double top = 0;
+            double height = 0;
+        };
         double top = 0;
         double inset = 0;
         QSize size;
         quint64 changes = 0;
         qreal width = 0;
         quint64 generation = 0;
+        QList<Row> rows;
     };
 
     // Rows.
@@ -240,6 +247,8 @@ private:
     std::vector<double> heightsFor(qsizetype first, qsizetype count);
     const RowLayout* layoutFor(qsizetype index);
     void dropCached(const QString& rowId);
+    // Every row's layout may have changed since the last repaint.
+    void relaidAll();
     qsizetype indexOf(const QString& rowId) const;
 
     // Geometry.
@@ -259,6 +268,11 @@ private:
     // is shown must be painted again.
     enum class ShownStep { repaint, moved, same };
     ShownStep scrollShown(const std::optional<Patch>& patch);
+    // With the view where it stood: from how far down the column (in its
+    // own coordinates) the rows on screen may differ from those shown, when
+    // every row above that stands, sized and laid out, as it was shown.
+    std::optional<double> changedFrom(const Shown& shown) const;
+    QList<Shown::Row> shownRows() const;
     // What of the viewport a patched row is painted again in: from a little
     // above the first part that changed (glyphs reach a few pixels past
     // their line) to the row's end, or to the view's when it grew or
@@ -395,9 +409,11 @@ private:
     std::optional<Patch> m_patch;
     std::optional<Shown> m_shown;
     // The one row whose layout changed since the last repaint, or that
-    // more did.
+    // more did; and which rows they were, when they were a few.
     QString m_relaid;
     bool m_relaidMany = false;
+    QStringList m_relaidRows;
+    bool m_relaidAll = false;
     bool m_painting = false;
     // The relayout is an animation's frame (or a settle), which repaints
     // only what it changed.

@@ -854,6 +854,70 @@ TEST_F(TranscriptFixture, APatchBetweenTheGlidesFramesRepaintsTheReplyFromItsLas
     EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
 }
 
+// A row arriving at the end, with the view where it stood: the rows above
+// it keep their pixels, and only what lies from it down is painted again,
+// whether the view then glides to it or stays up the chat; at every step
+// the window shows what a whole paint shows.
+TEST_F(TranscriptFixture, ARowArrivingAtTheEndPaintsFromItselfDownAndShowsWhatAWholePaintShows)
+{
+    lines.addAgent(50);
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    ASSERT_TRUE(view->pinned());
+    PaintRegions regions(view->viewport());
+    const auto paintedTop = [&] { return regions.painted.isEmpty() ? -1 : regions.painted.boundingRect().top(); };
+
+    upsert(lines.mine("sent", "Where does the launch stand?"));
+    ASSERT_TRUE(view->rowRect("sent"));
+    const double lastTop = view->rowRect("m49")->top();
+    EXPECT_GE(paintedTop(), int(lastTop) - int(px(40))) << "painted from " << paintedTop() << ", the row above at "
+                                                         << lastTop;
+    EXPECT_TRUE(showsAWholePaint(*view));
+    for (int frame = 0; frame < 40; ++frame) {
+        advance(16ms);
+        test::drainEvents();
+    }
+    EXPECT_NEAR(view->scrollTop(), bottom(), 1) << "the view did not follow the person's row";
+    EXPECT_TRUE(showsAWholePaint(*view));
+
+    // Up the chat, a reply arrives below the view: nothing on screen moved.
+    view->scrollByUser(-px(300));
+    for (int frame = 0; frame < 40; ++frame) {
+        advance(16ms);
+        test::drainEvents();
+    }
+    ASSERT_FALSE(view->pinned());
+    regions.painted = QRegion();
+    upsert(lines.agent("reply", "It stands well."));
+    EXPECT_LT(areaOf(regions.painted), qint64(view->viewport()->width()) * view->viewport()->height() / 4)
+        << "painted " << areaOf(regions.painted) << " px for a row out of sight";
+    EXPECT_TRUE(showsAWholePaint(*view));
+}
+
+// Rows laid out again in place, a few of them, with the view where it
+// stood (the found word moving from one row to the next): what stands above
+// the first of them keeps its pixels, and the window shows what a whole
+// paint shows.
+TEST_F(TranscriptFixture, RowsLaidOutAgainInPlacePaintFromTheFirstOfThemDown)
+{
+    lines.addAgent(50);
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    const QString needle = QStringLiteral("agent");
+    view->setFind(FindOnScreen{needle, ChatFind::Match{QStringLiteral("m46"), 0}});
+    test::drainEvents();
+    PaintRegions regions(view->viewport());
+    view->setFind(FindOnScreen{needle, ChatFind::Match{QStringLiteral("m47"), 0}});
+    test::drainEvents();
+    const double upper = view->rowRect("m46")->top();
+    ASSERT_FALSE(regions.painted.isEmpty()) << "the moved mark was not painted";
+    EXPECT_GE(regions.painted.boundingRect().top(), int(upper) - int(px(40)))
+        << "painted from " << regions.painted.boundingRect().top() << ", the first row changed at " << upper;
+    EXPECT_TRUE(showsAWholePaint(*view));
+}
+
 // In the window the header's and the composer's glass lie over the rows,
 // and the activity line stands still inside them: a new reply entering
 // while the view glides to it still moves the pixels nothing covers,
