@@ -307,11 +307,14 @@ void AccessibleList::tellFocus(QWidget* list, const Key& key)
 {
     if (!QAccessible::isActive())
         return;
+    auto* own = dynamic_cast<AccessibleList*>(QAccessible::queryAccessibleInterface(list));
+    QAccessibleInterface* element = own ? own->element(key) : nullptr;
     // An element that stands for nothing is not offered to a reader.
-    if (QAccessibleInterface* element = elementOf(list, key); element && element->isValid()) {
-        QAccessibleEvent event(element, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (!element || !element->isValid())
+        return;
+    own->m_told.insert(key);
+    QAccessibleEvent event(element, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 void AccessibleList::tellSelection(QWidget* list, const Key& key)
@@ -392,6 +395,14 @@ void AccessibleList::dropUnlisted(const QList<AccessibleRows::Entry>& entries) c
     const std::optional<Key> focus = list->focusKey();
     if (focus)
         kept.insert(focus->row);
+    for (auto it = m_told.begin(); it != m_told.end();) {
+        if (list->holds(*it)) {
+            kept.insert(it->row);
+            ++it;
+        } else {
+            it = m_told.erase(it);
+        }
+    }
     QHash<QString, QSet<QString>> parts;
     QList<std::pair<Key, QAccessible::Id>> gone;
     for (auto it = m_ids.begin(); it != m_ids.end();) {

@@ -4,6 +4,7 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 
@@ -56,9 +57,8 @@ private:
     AccessibleRows* rows() const { return *m_life; }
     const Listed& listed() const;
     // Lets go of the elements of rows no longer listed (but the
-    // keyboard's) and of parts their rows no longer hold, telling
-    // assistive technology each is gone first, so a reader never asks
-    // after one.
+    // keyboard's and those told as the keyboard's) and of parts their rows
+    // no longer hold, telling assistive technology each is gone first.
     void dropUnlisted(const QList<AccessibleRows::Entry>& entries) const;
 
     std::shared_ptr<AccessibleRows*> m_life;
@@ -66,6 +66,13 @@ private:
     mutable std::optional<quint64> m_listedFor;
     mutable bool m_listedKnown = false;
     mutable QHash<Key, QAccessible::Id> m_ids;
+    // The elements a reader was told the keyboard was on, each kept for as
+    // long as the list holds its row. A reader behind a quick walk of keys
+    // still takes the last one it caught up with for where it is, long
+    // after the keyboard left it, and asks after it as it reads the next:
+    // Orca gives up saying the next at all when that one is gone, and
+    // takes no word of its going. Only rows the keyboard has been on.
+    mutable QSet<Key> m_told;
 };
 
 } // namespace pelmar

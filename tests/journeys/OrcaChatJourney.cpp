@@ -269,6 +269,10 @@ TEST_F(OrcaChat, AQuestionAndAnApprovalAreHeardAnsweredWithTheirOutcomes)
 // keyboard lands on, as focused. A few events a row at most: the walk
 // sent 764 before, nearly forty a row, each label's name and showing as
 // its card was filled and as it left; now it sends some forty in all.
+// And Orca says the row landed on: it falls behind the keys and still
+// takes the row the walk started from for where it is, so that row's
+// element stays for it, though scrolled far out of view (let go, it made
+// Orca drop the landed row's words and say nothing at all).
 TEST_F(OrcaChat, AQuickWalkUpTheCardsTellsOfTheRowsNotOfEachLabel)
 {
     openByKeys(QStringLiteral("cards"));
@@ -308,6 +312,7 @@ TEST_F(OrcaChat, AQuickWalkUpTheCardsTellsOfTheRowsNotOfEachLabel)
         },
         "the landed row told as focused", int(std::chrono::milliseconds(hangGuard).count())))
         << sentSince(mark).toStdString();
+    EXPECT_TRUE(waitToHear(name, mark, "the landed row"));
     waitForQuiet(1500);
 
     // Told in the log all the same: how many the reader was sent.
