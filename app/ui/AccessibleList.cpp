@@ -312,7 +312,10 @@ void AccessibleList::tellFocus(QWidget* list, const Key& key)
     // An element that stands for nothing is not offered to a reader.
     if (!element || !element->isValid())
         return;
-    own->m_told.insert(key);
+    own->m_told.removeOne(key);
+    own->m_told.append(key);
+    if (own->m_told.size() > toldKept)
+        own->m_told.removeFirst();
     QAccessibleEvent event(element, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }

@@ -4,7 +4,6 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QSet>
 
 #include <functional>
 
@@ -71,8 +70,11 @@ private:
     // still takes the last one it caught up with for where it is, long
     // after the keyboard left it, and asks after it as it reads the next:
     // Orca gives up saying the next at all when that one is gone, and
-    // takes no word of its going. Only rows the keyboard has been on.
-    mutable QSet<Key> m_told;
+    // takes no word of its going. Only rows the keyboard has been on, and
+    // only the latest of them: a reader is behind by a few keys, not by a
+    // whole chat walked through.
+    static constexpr qsizetype toldKept = 64;
+    mutable QList<Key> m_told;
 };
 
 } // namespace pelmar
