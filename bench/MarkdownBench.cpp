@@ -33,7 +33,7 @@ const Corpus& corpus()
     static const Corpus c = [] {
         QRandomGenerator random(20261217);
         const auto words = pelmar::bench::agentWordsWith({"*really*", "inbox", "Slack", "calendar", "invoice", "$5", "today", "—", "e.g.", "follow-up"});
-        auto sentence = [&](int n) { return pelmar::bench::sentence(random, words, n) + u'.'; };
+        auto sentence = [&](int n) -> QString { return pelmar::bench::sentence(random, words, n) + u'.'; };
         auto paragraph = [&] {
             QString p;
             const int lines = 1 + random.bounded(3);
