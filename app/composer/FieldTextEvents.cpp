@@ -2,6 +2,7 @@
 
 #include "app/composer/private/FieldAccessible.h"
 #include "app/composer/FieldTextView.h"
+#include "app/ui/AccessibleHandlers.h"
 
 #include <QAccessible>
 #include <QObject>
@@ -52,14 +53,7 @@ QString spokenBetween(const FieldAccessible::Spoken& spoken, int from, int to)
 
 void forward(QAccessibleEvent* event)
 {
-    if (previousHandler) {
-        previousHandler(event);
-        return;
-    }
-    // The platform's own delivery, as with no handler installed.
-    const QAccessible::UpdateHandler mine = QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(mine);
+    AccessibleHandlers::forward(previousHandler, event);
 }
 
 // The event told in the spoken text; none when it needs no change.

@@ -1,5 +1,7 @@
 #include "app/ui/AccessibleQuiet.h"
 
+#include "app/ui/AccessibleHandlers.h"
+
 #include <QAccessible>
 #include <QEvent>
 #include <QHash>
@@ -27,16 +29,8 @@ QAccessible::UpdateHandler previousHandler = nullptr;
 
 void quietHandler(QAccessibleEvent* event)
 {
-    if (holds(event->object()))
-        return;
-    if (previousHandler) {
-        previousHandler(event);
-        return;
-    }
-    // The platform's own delivery, as with no handler installed.
-    const QAccessible::UpdateHandler mine = QAccessible::installUpdateHandler(nullptr);
-    QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(mine);
+    if (!holds(event->object()))
+        AccessibleHandlers::forward(previousHandler, event);
 }
 
 // Ahead of whichever handler is there (once in the chain), passing every
