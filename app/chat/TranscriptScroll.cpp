@@ -294,8 +294,6 @@ void TranscriptView::repaintChanged()
     const Look& shownLook = m_theme.look();
     m_shown = Shown{m_top,         topInset(),           viewport()->size(), m_heights.changes(),
                     m_layoutWidth, shownLook.generation, shownRows()};
-    m_relaid.clear();
-    m_relaidMany = false;
     m_relaidRows.clear();
     m_relaidAll = false;
     // A frame that moved nothing has nothing new to show.
@@ -323,14 +321,14 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         return ShownStep::repaint;
     // The rows stand where they stood, but for the patched row, which may
     // have grown at the end.
-    const bool patched = patch && !m_relaidMany && patch->row < m_rows.size()
+    const bool patched = patch && !relaidMany() && patch->row < m_rows.size()
         && patch->changesBefore == shown.changes && patch->changes == m_heights.changes()
         && rowTop(patch->row) == patch->rowTop
-        && (m_relaid.isEmpty() || m_relaid == std::as_const(m_rows)[patch->row].id());
+        && (m_relaidRows.isEmpty() || m_relaidRows.constFirst() == std::as_const(m_rows)[patch->row].id());
     // Rows added, or one laid out anew, with the view unmoved: what stands
     // above the first row that differs keeps its pixels.
     std::optional<double> changed;
-    if (!patched && (patch || m_relaidMany || m_heights.changes() != shown.changes || !m_relaid.isEmpty())) {
+    if (!patched && (patch || m_relaidAll || m_heights.changes() != shown.changes || !m_relaidRows.isEmpty())) {
         changed = patch || m_top != shown.top ? std::nullopt : changedFrom(shown);
         if (!changed)
             return ShownStep::repaint;

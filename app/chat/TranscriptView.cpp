@@ -746,10 +746,6 @@ void TranscriptView::noteRelaid(const QString& rowId)
     // Rows laid out as they paint are painted as laid out.
     if (m_painting)
         return;
-    if (m_relaid.isEmpty())
-        m_relaid = rowId;
-    else if (m_relaid != rowId)
-        m_relaidMany = true;
     if (!m_relaidAll && !m_relaidRows.contains(rowId)) {
         if (m_relaidRows.size() < 8)
             m_relaidRows.append(rowId);
@@ -760,7 +756,6 @@ void TranscriptView::noteRelaid(const QString& rowId)
 
 void TranscriptView::relaidAll()
 {
-    m_relaidMany = true;
     m_relaidAll = true;
 }
 

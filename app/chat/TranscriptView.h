@@ -408,12 +408,11 @@ private:
     bool m_seriesIdsChanged = false;
     std::optional<Patch> m_patch;
     std::optional<Shown> m_shown;
-    // The one row whose layout changed since the last repaint, or that
-    // more did; and which rows they were, when they were a few.
-    QString m_relaid;
-    bool m_relaidMany = false;
+    // The rows whose layout changed since the last repaint, while they are
+    // a few; past that, or when every row's may have, all of them.
     QStringList m_relaidRows;
     bool m_relaidAll = false;
+    bool relaidMany() const { return m_relaidAll || m_relaidRows.size() > 1; }
     bool m_painting = false;
     // The relayout is an animation's frame (or a settle), which repaints
     // only what it changed.
