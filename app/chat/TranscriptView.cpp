@@ -14,6 +14,7 @@
 #include "app/ui/FrameTicks.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
+#include "app/ui/ThumbScrollBar.h"
 #include "core/agents/ActivityLine.h"
 #include "core/base/Clock.h"
 #include "core/common/ChatCalendar.h"
@@ -135,6 +136,7 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     AccessibleList::install();
     followKeyboardIntoRows();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new ThumbScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     // Every paint fills what it paints: the view's own pixels can be moved
