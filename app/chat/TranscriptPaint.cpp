@@ -2,6 +2,7 @@
 
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/TimePeek.h"
+#include "app/chat/private/ToldCards.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/ChatControl.h"
@@ -119,15 +120,17 @@ void TranscriptView::placeWidgets()
             // to them, and the row itself is told as the keyboard lands on
             // it. While a reader listens each row gets a widget of its own,
             // never one recycled: a recycled widget's parts would keep the
-            // names a reader may have read from them for another row.
+            // names a reader may have read from them for another row. A
+            // card it was told of comes back as the widget kept for it.
             std::optional<AccessibleQuiet::Parts> quiet;
             if (!widget) {
                 QList<QWidget*>& pool = m_pool[caseIndex];
-                if (pool.isEmpty() || QAccessible::isActive()) {
+                widget = m_toldCards->take(id);
+                if (!widget && (pool.isEmpty() || QAccessible::isActive())) {
                     // Made quiet too: a part is named as it is made.
                     const AccessibleQuiet::Parts making(viewport());
                     widget = kind.makeWidget(*m_host, viewport());
-                } else {
+                } else if (!widget) {
                     widget = pool.takeLast();
                 }
                 if (!widget)
@@ -159,6 +162,7 @@ void TranscriptView::placeWidgets()
             shown.insert(id);
         }
     }
+    m_toldCards->forgetGone([this](const QString& rowId) { return indexOf(rowId) >= 0; });
     for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
         if (shown.contains(it.key())) {
             ++it;
@@ -167,17 +171,20 @@ void TranscriptView::placeWidgets()
         QWidget* widget = it.value();
         const qsizetype index = indexOf(it.key());
         const size_t caseIndex = index >= 0 ? std::as_const(m_rows)[index].value.index() : TranscriptRows::caseCount;
+        // A card a reader was told the keyboard was on stays for it, hidden
+        // (see ToldCards).
+        const bool kept = index >= 0 && m_toldCards->keep(it.key(), widget);
         // A widget let go while a reader listens takes its parts with it:
         // the reader is told the widget goes, not each part.
-        const bool pooled = caseIndex < TranscriptRows::caseCount && !QAccessible::isActive();
-        if (!pooled)
+        const bool pooled = !kept && caseIndex < TranscriptRows::caseCount && !QAccessible::isActive();
+        if (!pooled && !kept)
             AccessibleQuiet::silenceParts(widget);
         widget->hide();
         if (dynamic_cast<TranscriptEntranceEffect*>(widget->graphicsEffect()))
             widget->setGraphicsEffect(nullptr);
         if (pooled)
             m_pool[caseIndex].append(widget);
-        else
+        else if (!kept)
             widget->deleteLater();
         it = m_rowWidgets.erase(it);
     }

@@ -10,6 +10,7 @@
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/HoverBar.h"
 #include "app/chat/private/MessageMenu.h"
+#include "app/chat/private/ToldCards.h"
 #include "app/kit/Card.h"
 #include "app/render/MentionClicks.h"
 #include "app/render/MessageActions.h"
@@ -78,6 +79,7 @@ void TranscriptView::tellFocus()
             }
             return;
         }
+        m_toldCards->told(m_focusRow);
         QAccessibleEvent event(card->speaker(), QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
         return;

@@ -2,6 +2,7 @@
 
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/TimePeek.h"
+#include "app/chat/private/ToldCards.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/ChatControl.h"
@@ -124,7 +125,8 @@ void ToEndButton::paintEvent(QPaintEvent*)
 TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kinds, ChatControl& control,
                                QString agentId, QWidget* parent)
     : QAbstractScrollArea(parent), m_parts(std::move(parts)), m_theme(m_parts.rows.theme), m_clock(m_parts.rows.clock),
-      m_store(m_parts.rows.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId))
+      m_store(m_parts.rows.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId)),
+      m_toldCards(std::make_unique<ToldCards>())
 {
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);

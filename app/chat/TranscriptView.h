@@ -35,6 +35,7 @@ class DrawingSlots;
 class FrameTicks;
 class PeekCatcher;
 class Theme;
+class ToldCards;
 class TranscriptSelection;
 
 // What find in chat hands the transcript: the lower-cased query and the
@@ -442,6 +443,9 @@ private:
     FrameTicks* m_frames = nullptr;
     QHash<QString, QWidget*> m_rowWidgets;
     QHash<size_t, QList<QWidget*>> m_pool;
+    // The cards a reader was last told the keyboard was on, whose widgets
+    // stay for it (hidden) when their rows leave the view.
+    std::unique_ptr<ToldCards> m_toldCards;
     std::unique_ptr<RowHost> m_host;
     QString m_pointerRow;
     QString m_pressRow;

@@ -272,11 +272,14 @@ TEST_F(OrcaChat, AQuestionAndAnApprovalAreHeardAnsweredWithTheirOutcomes)
 // And Orca says the row landed on: it falls behind the keys and still
 // takes the row the walk started from for where it is, so that row's
 // element stays for it, though scrolled far out of view (let go, it made
-// Orca drop the landed row's words and say nothing at all).
+// Orca drop the landed row's words and say nothing at all). The walk
+// starts on a card, heard out: the element Orca holds then is the card's
+// own widget.
 TEST_F(OrcaChat, AQuickWalkUpTheCardsTellsOfTheRowsNotOfEachLabel)
 {
     openByKeys(QStringLiteral("cards"));
     ASSERT_FALSE(HasFatalFailure());
+    const Mark before = heardCount();
     ASSERT_TRUE(focusTranscript());
     waitForQuiet();
     TranscriptView* rows = transcript();
@@ -287,8 +290,19 @@ TEST_F(OrcaChat, AQuickWalkUpTheCardsTellsOfTheRowsNotOfEachLabel)
         return qsizetype(-1);
     };
     constexpr int ups = 20;
+    QString start;
+    for (qsizetype i = rows->rows().size() - 1; i >= ups && start.isEmpty(); --i)
+        if (qobject_cast<Card*>(rows->rowWidget(rows->rows()[i].id())))
+            start = rows->rows()[i].id();
+    ASSERT_FALSE(start.isEmpty()) << "no card in view far enough down the chat to walk up from";
+    ASSERT_TRUE(ringTo(start, true));
+    auto* startCard = qobject_cast<Card*>(rows->rowWidget(start));
+    ASSERT_TRUE(startCard);
+    const QString startName = startCard->speaker()->spoken().name;
+    ASSERT_FALSE(startName.isEmpty());
+    ASSERT_TRUE(waitToHear(startName, before, "the card the walk starts from"));
+    waitForQuiet();
     const qsizetype from = ringAt();
-    ASSERT_GE(from, ups) << "the ring starts too near the chat's top for the walk";
 
     const Mark mark = heardCount();
     for (int i = 0; i < ups; ++i)
@@ -303,12 +317,15 @@ TEST_F(OrcaChat, AQuickWalkUpTheCardsTellsOfTheRowsNotOfEachLabel)
     else if (QAccessibleInterface* element = AccessibleList::elementOf(rows, {landed, {}}))
         name = element->text(QAccessible::Name);
     ASSERT_FALSE(name.isEmpty()) << "the landed row " << landed.toStdString() << " has no name";
-    // The row the keys came to rest on is told as the keyboard's, by its name.
+    // The row the keys came to rest on is told as the keyboard's, by its
+    // name: a message, a card or a day's stamp.
     const QString told = QStringLiteral("focused(1) %1 \"%2\"");
     EXPECT_TRUE(waitFor(
         [&] {
-            return sentSince(mark).contains(told.arg(QStringLiteral("list item"), name))
-                || sentSince(mark).contains(told.arg(QStringLiteral("panel"), name));
+            const QString sent = sentSince(mark);
+            return sent.contains(told.arg(QStringLiteral("list item"), name))
+                || sent.contains(told.arg(QStringLiteral("panel"), name))
+                || sent.contains(told.arg(QStringLiteral("label"), name));
         },
         "the landed row told as focused", int(std::chrono::milliseconds(hangGuard).count())))
         << sentSince(mark).toStdString();
