@@ -19,12 +19,12 @@ namespace pelmar {
 // all when that element is gone, and takes no word of its going. So while
 // a reader listens, a told card leaving the view is hidden, neither let go
 // nor recycled for another row, for as long as the chat holds its row, and
-// its row coming back shows it again. Only the latest few: each is a whole
-// widget, and a reader is behind by a few keys. None once no reader
-// listens.
+// its row coming back shows it again. Only the latest sixteen: each is a
+// whole widget, and a reader behind a quick walk of twenty keys through a
+// chat of cards has passed about ten of them. None once no reader listens.
 class ToldCards final : public QAccessible::ActivationObserver {
 public:
-    static constexpr qsizetype kept = 8;
+    static constexpr qsizetype kept = 16;
 
     ToldCards();
     ~ToldCards() override;

@@ -1,4 +1,5 @@
 #include "app/chat/TranscriptView.h"
+#include "app/chat/private/ToldCards.h"
 #include "app/kit/Card.h"
 
 #include "app/ReaderListening.h"
@@ -18,7 +19,7 @@ using namespace pelmar;
 // transcript with the keyboard: the ring walks up the cards as a quick walk
 // of Up keys does, each told to whatever listens as the keyboard's.
 struct TranscriptToldCards : test::CardFixture {
-    static constexpr int cards = 10;
+    static constexpr int cards = int(ToldCards::kept) + 2;
     std::unique_ptr<TranscriptView> view;
 
     // A card the keyboard was on: its widget, and its element as a reader
@@ -113,7 +114,7 @@ struct TranscriptToldCards : test::CardFixture {
 // The cards a reader was told the keyboard was on stay for it once their
 // rows scroll far out of view, each still answering with its name (Orca,
 // behind the keys, asks after the last it caught up with, and says nothing
-// of the row it lands on when that one is gone); only the latest eight, and
+// of the row it lands on when that one is gone); only the latest few, and
 // listed nowhere. A kept card's row coming back shows its own widget, never
 // another row's; a row leaving the chat takes its kept card with it, and
 // the reader stopping takes them all.
@@ -131,8 +132,8 @@ TEST_F(TranscriptToldCards, TheLatestCardsAReaderWasToldOfStayForItWhileTheChatH
         const QString row = "q" + QString::number(i);
         const Told& card = told[row];
         QAccessibleInterface* element = QAccessible::accessibleInterface(card.id);
-        if (i >= 8) {
-            EXPECT_FALSE(card.widget) << row.toStdString() << ", beyond the latest eight, was kept";
+        if (i >= ToldCards::kept) {
+            EXPECT_FALSE(card.widget) << row.toStdString() << ", beyond the latest kept, was kept";
             EXPECT_FALSE(element) << row.toStdString();
             continue;
         }
