@@ -95,7 +95,7 @@ QList<JSON> helpdeskChat(double now)
         textEntry("i1a",
                   "Yesterday I answered **23 tickets** and sent 4 to engineering. One refund request is waiting for "
                   "you: **$960** for the September invoice.",
-                  70, now),
+                  180, now),
     };
 }
 
@@ -118,7 +118,7 @@ QList<JSON> bookkeeperChat(double now)
                                  {false, "Will do. They go out this afternoon, and I'll tell you when they pay."},
                              },
                              240, now);
-    chat.append(textEntry("t1a", "Both reminders are sent, to **Northwind** and **Brightline**.", 180, now));
+    chat.append(textEntry("t1a", "Both reminders are sent, to **Northwind** and **Brightline**.", 70, now));
     return chat;
 }
 
@@ -143,7 +143,7 @@ QList<JSON> researcherChat(double now)
                                  {true, "Put that first in the review document."},
                                  {false, "Done. It's the first finding now, with two quotes under it."},
                              },
-                             1200, now);
+                             1560, now);
     return chat;
 }
 

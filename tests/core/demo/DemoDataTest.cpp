@@ -120,6 +120,23 @@ TEST(DemoData, EveryScriptedEntryIsAnEntryInItsOrder)
     EXPECT_EQ(group[5].raw.value(u"author"), JSON::object({{"id", "pelmar"}, {"name", "Pelmar"}}));
 }
 
+// The sidebar tells each chat's time from its agent's last activity, and
+// the chat shows its last entry's: the two are one time.
+TEST(DemoData, EachChatWasLastActiveAtItsLastEntry)
+{
+    const double now = 1'700'000'000'000;
+    const DemoData::Seed seed = DemoData::seed(true, now);
+    for (const Agent& agent : seed.agents) {
+        const QList<Entry> chat = seed.transcripts.value(agent.id);
+        if (chat.isEmpty())
+            continue;
+        const std::optional<double> last = chat.constLast().timestampMs();
+        ASSERT_TRUE(last && agent.lastActivityAt) << agent.id.toStdString();
+        // In minutes ago, as the script writes them.
+        EXPECT_EQ((now - *agent.lastActivityAt) / 60'000, (now - *last) / 60'000) << agent.id.toStdString();
+    }
+}
+
 TEST(DemoData, BuildersStampAndShapeTheirEntries)
 {
     EXPECT_EQ(DemoData::textEntry("a", "hi", 0, 10'000'000).value(u"timestampMs"), JSON(10'000'000));
