@@ -114,9 +114,11 @@ void OwnerPasswordDialog::accept()
     QByteArray password = text.toUtf8();
     ownerPasswordWipe(text);
     // The prompt waits for the check: nothing to type or press meanwhile
-    // but Cancel.
+    // but Cancel. The field keeps the keyboard, only taking no text: a
+    // disabled one would hand it to Cancel, and the next Return there,
+    // pressed while waiting, would call the whole thing off.
     m_checking = true;
-    m_password->setEnabled(false);
+    m_password->setReadOnly(true);
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
     QCoro::Task<Check> checking = m_check(std::move(password));
     runDetached(ownerPasswordRunCheck(QPointer<OwnerPasswordDialog>(this), std::move(checking)));
@@ -125,7 +127,7 @@ void OwnerPasswordDialog::accept()
 void OwnerPasswordDialog::checked(Check result)
 {
     m_checking = false;
-    m_password->setEnabled(true);
+    m_password->setReadOnly(false);
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(true);
     // Cancelled meanwhile: the answer comes too late to matter.
     if (!isVisible())

@@ -3,8 +3,10 @@
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,37 @@ TEST(OwnerPasswordDialog, AWrongPasswordIsSaidAndTheNextTryCanPass)
     });
     EXPECT_EQ(run(OwnerPasswordDialog::ask(nullptr, "Approve $5 at acme.com", script.check())), Check::Passed);
     EXPECT_EQ(script.typed, (QList<QByteArray>{"wrong horse", "right horse"}));
+}
+
+// While a password is checked, which takes a while when it is wrong, the
+// field keeps the keyboard and takes no text, and Return there presses
+// nothing: the keyboard falling to Cancel would have a second, impatient
+// Return call the whole thing off.
+TEST(OwnerPasswordDialog, WhileAPasswordIsCheckedTheKeyboardStaysInTheFieldAndReturnCancelsNothing)
+{
+    auto slowCheck = [](QByteArray password) -> QCoro::Task<Check> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        co_return password == "right horse" ? Check::Passed : Check::Wrong;
+    };
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
+        OwnerPasswordDialog* dialog = openDialog();
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->passwordField(); }));
+        QTest::keyClicks(dialog->passwordField(), "wrong horse");
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+        ASSERT_TRUE(dialog->isChecking());
+        EXPECT_EQ(QApplication::focusWidget(), dialog->passwordField());
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(dialog->passwordField()->text().isEmpty()) << "the field took text while checking";
+        EXPECT_TRUE(dialog->isVisible()) << "Return while checking closed the prompt";
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isChecking(); }));
+        EXPECT_EQ(QApplication::focusWidget(), dialog->passwordField());
+        QTest::keyClicks(dialog->passwordField(), "right horse");
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+    });
+    EXPECT_EQ(run(OwnerPasswordDialog::ask(nullptr, "Approve $5 at acme.com", slowCheck)), Check::Passed);
 }
 
 // The check giving up ends the prompt as failed; Cancel ends it with
