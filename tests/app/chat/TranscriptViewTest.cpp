@@ -449,6 +449,37 @@ TEST_F(TranscriptFixture, JumpCentresTheRowUnpinsAndAskingAgainScrollsAgain)
     EXPECT_NEAR(view->rowRect("m20")->center().y(), view->viewport()->height() / 2.0, 2);
 }
 
+// A jump or find step whose row is already in view at the end, or in a chat
+// that fits on screen, leaves the view at its end: it pins there again and
+// shows no button to go to the end it is already at.
+TEST_F(TranscriptFixture, AJumpThatEndsAtTheEndPinsAgainAndHidesTheButton)
+{
+    struct Case {
+        const char* name;
+        int messages;
+        const char* row;
+        bool reveal;
+    };
+    for (const Case& c : {Case{"last row of a long chat", 200, "m199", false},
+                          Case{"find step near the end", 200, "m198", true},
+                          Case{"chat that fits", 3, "m0", false},
+                          Case{"find step in a chat that fits", 3, "m1", true}}) {
+        SCOPED_TRACE(c.name);
+        lines = {};
+        open(c.messages);
+        ASSERT_TRUE(view->pinned());
+        if (c.reveal)
+            control->setReveal(ChatControl::Jump{c.row, 1});
+        else
+            control->jumpTo(c.row);
+        advance(400ms);
+        EXPECT_TRUE(view->pinned());
+        advance(900ms); // the button's spring out
+        EXPECT_FALSE(view->toEndButton()->isVisible());
+        EXPECT_NEAR(view->scrollTop(), std::max(0.0, bottom()), 1);
+    }
+}
+
 TEST_F(TranscriptFixture, ThreadsOpenStillAndClosingGoesToAPendingTargetOrTheEnd)
 {
     open(60);
