@@ -15,6 +15,7 @@
 #include "app/state/Pictures.h"
 #include "app/state/ViewHooks.h"
 #include "app/state/Viewers.h"
+#include "app/ui/EmojiImages.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/agents/Markdown.h"
@@ -144,12 +145,12 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     if (!bubble.reactions.isEmpty()) {
         m_pills = ReactionPills::pills(bubble.reactions);
         m_mineReactions = QSet<QString>(bubble.myReactions.cbegin(), bubble.myReactions.cend());
-        const QFontMetricsF emojiMetrics(look.font(14));
+        const QFontMetricsF emojiMetrics(EmojiImages::colourFace(look.font(14)));
         const QFontMetricsF countMetrics(look.font(12));
         qreal rowWidth = 0;
         QList<qreal> widths;
         for (const ReactionPills::Pill& pill : m_pills) {
-            m_pillEmojiWidths.append(emojiMetrics.horizontalAdvance(pill.emoji));
+            m_pillEmojiWidths.append(emojiMetrics.horizontalAdvance(EmojiImages::forColourFace(pill.emoji)));
             qreal w = look.pt(7 + 8) + m_pillEmojiWidths.back();
             if (pill.count >= 2)
                 w += look.pt(3) + countMetrics.horizontalAdvance(QString::number(pill.count));

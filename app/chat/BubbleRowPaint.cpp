@@ -255,7 +255,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
         const QColor plain = look.pillPlain();
         const QColor own = Look::withAlpha(look.toggleTint(), look.dark ? 0.32 : 0.16);
         const QColor emojiInk = look.ink();
-        const QFont emojiFont = look.font(14);
+        const QFont emojiFont = EmojiImages::colourFace(look.font(14));
         const QFont countFont = look.font(12);
         for (qsizetype i = 0; i < m_pillRects.size(); ++i) {
             const QRectF& rect = m_pillRects[i];
@@ -269,7 +269,7 @@ void BubbleLayout::paintChoosing(QPainter& painter, const Look& look, const RowP
             painter.fillPath(capsule, m_mineReactions.contains(m_pills[i].emoji) ? own : plain);
             const qreal emojiWidth = m_pillEmojiWidths.value(i);
             EmojiImages::paint(painter, QRectF(rect.left() + look.pt(7), rect.top(), emojiWidth + 1, rect.height()),
-                               m_pills[i].emoji, emojiFont, emojiInk);
+                               EmojiImages::forColourFace(m_pills[i].emoji), emojiFont, emojiInk);
             if (m_pills[i].count >= 2) {
                 painter.setFont(countFont);
                 painter.setPen(Look::withAlpha(emojiInk, 0.6));

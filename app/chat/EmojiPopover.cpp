@@ -3,6 +3,7 @@
 #include "app/ui/AccessibleList.h"
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Announcer.h"
+#include "app/ui/EmojiImages.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
@@ -357,10 +358,7 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
         return;
     }
     const QFont titleFont = look.font(12);
-    QFont emojiFont = look.font(20);
-    // Colour glyphs first: otherwise the text face's own black-and-white
-    // ones win, and sequences joined by zero-width joiners fall apart.
-    emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), emojiFont.family()});
+    const QFont emojiFont = EmojiImages::colourFace(look.font(20));
     const QColor fill = look.rowHighlight();
     // The lit cell in the accent, apart from the grey of hover and of the
     // user's own reactions.
@@ -399,7 +397,7 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
                     shape.addRoundedRect(cell, radius, radius);
                     painter.fillPath(shape, isLit ? litFill : fill);
                 }
-                painter.drawText(cell, Qt::AlignCenter, emojis[index].character);
+                painter.drawText(cell, Qt::AlignCenter, EmojiImages::forColourFace(emojis[index].character));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "app/ui/AccessibleRoles.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
+#include "app/ui/EmojiImages.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Shadows.h"
@@ -145,10 +146,9 @@ void TapbackCell::paintEvent(QPaintEvent*)
     painter.translate(box.center());
     painter.scale(m_scale, m_scale);
     painter.translate(-box.center());
-    QFont font = look.font(tapbackEmojiSize);
-    painter.setFont(font);
+    painter.setFont(EmojiImages::colourFace(look.font(tapbackEmojiSize)));
     painter.setPen(look.ink());
-    painter.drawText(box, Qt::AlignCenter, m_emoji);
+    painter.drawText(box, Qt::AlignCenter, EmojiImages::forColourFace(m_emoji));
 }
 
 TapbackMore::TapbackMore(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)

@@ -121,7 +121,8 @@ void TranscriptView::showRowMenu(const QString& rowId)
     const ChatRow& row = m_rows[index];
     const QPoint global = viewport()->mapToGlobal(QPointF(rect->left() + rect->width() / 2, rect->top()).toPoint());
     if (const auto* bubble = row.get<Bubble>()) {
-        const MessageMenu::Target target{m_parts.menus, m_control, *bubble, m_agentId, {}, window()};
+        const MessageMenu::Target target{
+            m_parts.menus, m_control, *bubble, m_agentId, viewport(), window(), bubbleSpot(rowId)};
         MessageMenu::showRightClick(target, m_threadRoot.has_value(), global);
         return;
     }
@@ -131,6 +132,15 @@ void TranscriptView::showRowMenu(const QString& rowId)
     const std::optional<QRectF> frame = rowContentRect(rowId);
     if (layout && frame)
         layout->contextMenu(frame->center() - frame->topLeft(), RowPointer{*m_host, viewport(), *frame}, global);
+}
+
+QRect TranscriptView::bubbleSpot(const QString& rowId)
+{
+    const std::optional<QRectF> frame = rowContentRect(rowId);
+    const auto* bubble = dynamic_cast<const BubbleLayout*>(rowLayout(rowId));
+    if (!frame || !bubble)
+        return {};
+    return bubble->bubbleRect().translated(frame->topLeft()).toAlignedRect();
 }
 
 void TranscriptView::followKeyboardIntoRows()

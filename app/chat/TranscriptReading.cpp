@@ -377,9 +377,9 @@ void TranscriptView::doElementAction(const Key& key, const QString& name)
             continue;
         const Bubble message = bubble->bubble();
         const MessageActions::Command command = item.command;
-        later([message, command](TranscriptView& at) {
-            MessageMenu::perform(MessageMenu::Target{at.m_parts.menus, at.m_control, message,
-                                                     at.agentId(), {}, at.window()},
+        later([message, command, rowId](TranscriptView& at) {
+            MessageMenu::perform(MessageMenu::Target{at.m_parts.menus, at.m_control, message, at.agentId(),
+                                                     at.viewport(), at.window(), at.bubbleSpot(rowId)},
                                  command);
         });
         return;

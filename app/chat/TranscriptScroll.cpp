@@ -469,7 +469,11 @@ void TranscriptView::applyPinRule(bool priorPinned)
         m_bottom = now;
         return;
     }
-    if (now == m_bottom && priorPinned == m_pinned)
+    // A scroll to a row that ends at the end (the row was in view there, or
+    // the whole chat fits) moves nothing, yet the view is back at its end.
+    const bool rowScroll = m_animation && m_animation->row;
+    const bool backAtEnd = !m_pinned && !rowScroll && now.gap <= Transcript::pinReach;
+    if (now == m_bottom && priorPinned == m_pinned && !backAtEnd)
         return;
     const double clock = secondsSince(0);
     Transcript::PinStep step =
@@ -477,7 +481,7 @@ void TranscriptView::applyPinRule(bool priorPinned)
     // A scroll to a row (a jump, a find step, a thread's pending target)
     // starts where the view stands, often at the end: rows measured or
     // moved while it runs don't hand the view back to the end.
-    if (m_animation && m_animation->row && !m_pinned)
+    if (rowScroll && !m_pinned)
         step.pinned = false;
     if (step.resized)
         m_resizedUntil = clock + Transcript::resizeQuietSeconds;

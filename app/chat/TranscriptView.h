@@ -145,6 +145,10 @@ public:
     // What Return and the menu key do on a row.
     void openRow(const QString& rowId);
     void showRowMenu(const QString& rowId);
+    // A message row's bubble in the viewport, where the bar and menus the
+    // keyboard opens for it stand, as they do for the pointer; empty when
+    // the row is not on screen.
+    QRect bubbleSpot(const QString& rowId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,26 @@ void paint(QPainter& painter, const QRectF& box, const QString& text, const QFon
 int made()
 {
     return madeCount();
+}
+
+QFont colourFace(QFont text)
+{
+    QStringList families = text.families();
+    if (families.isEmpty())
+        families.append(text.family());
+    families.removeAll(QStringLiteral("Noto Color Emoji"));
+    families.prepend(QStringLiteral("Noto Color Emoji"));
+    text.setFamilies(families);
+    return text;
+}
+
+QString forColourFace(const QString& emoji)
+{
+    if (!emoji.contains(QChar(0xFE0F)))
+        return emoji;
+    QString drawn = emoji;
+    drawn.remove(QChar(0xFE0F));
+    return drawn;
 }
 
 } // namespace pelmar::EmojiImages

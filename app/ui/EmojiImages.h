@@ -23,6 +23,16 @@ void paint(QPainter& painter, const QRectF& box, const QString& text, const QFon
 // How many pictures have been made so far (they are kept while few).
 int made();
 
+// `text` with the colour emoji face ahead of its own families, so that an
+// emoji the text face also draws (❤, 😂, 😮 in black and white) is drawn in
+// colour, and a sequence joined by zero-width joiners stays whole.
+QFont colourFace(QFont text);
+// An emoji as the colour face draws it: without the emoji presentation
+// selector U+FE0F. That face has no glyph of its own for it, so the font
+// machinery hands the selector to another face and a joined sequence (❤️‍🔥)
+// falls apart into two pictures; the face draws emoji in colour anyway.
+QString forColourFace(const QString& emoji);
+
 } // namespace EmojiImages
 
 } // namespace pelmar

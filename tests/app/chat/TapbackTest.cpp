@@ -75,6 +75,30 @@ TEST_F(TapbackFixture, OpensOverTheWindowAndAPickReactsOnce)
               JSON::object({{"agentId", "ada"}, {"entryId", "m1"}, {"emoji", QStringLiteral("\U0001F602")}}));
 }
 
+// Every quick reaction is drawn in colour, those the text face also has a
+// black-and-white glyph for (❤, 😂, 😮) too.
+TEST_F(TapbackFixture, EveryQuickReactionIsDrawnInColour)
+{
+    TapbackBar::show(tapbackParts(context()), *control, bubble("m1", "text", false), "ada", &window,
+                     QRect(200, 300, 300, 40));
+    TapbackBar* bar = TapbackBar::openBar();
+    ASSERT_NE(bar, nullptr);
+    for (TapbackCell* cell : bar->cells()) {
+        SCOPED_TRACE(cell->accessibleName().toStdString());
+        const QImage image = cell->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const int spread = std::max({pixel.red(), pixel.green(), pixel.blue()})
+                    - std::min({pixel.red(), pixel.green(), pixel.blue()});
+                coloured += spread > 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, image.width() * image.height() / 20);
+    }
+}
+
 TEST_F(TapbackFixture, APressOutsideClosesAndTheSameButtonLeavesItClosed)
 {
     open("m1");

@@ -417,6 +417,34 @@ TEST_F(RowsInView, APillTogglesTheReactionAndAFailureRedrawsFromTheRestoredBubbl
     EXPECT_TRUE(app.service().problem().has_value());
 }
 
+// A reaction pill draws its emoji in colour, those the text face also has a
+// black-and-white glyph for (❤️, 😂, 😮) too.
+TEST_F(RowsInView, ReactionPillsDrawTheirEmojiInColour)
+{
+    lines.entries.append(reacted("m1", "Shipped it", {{"❤️", "agent-2"}, {"😂", "agent-2"}, {"😮", "agent-3"}}));
+    open();
+    const BubbleLayout* layout = bubble("m1");
+    const std::optional<QRectF> frame = view->rowContentRect("m1");
+    ASSERT_TRUE(layout && frame);
+    ASSERT_EQ(layout->pillRects().size(), 3);
+    const QImage shot = view->viewport()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    for (qsizetype i = 0; i < layout->pillRects().size(); ++i) {
+        SCOPED_TRACE(layout->pills()[i].emoji.toStdString());
+        const QRect pill = layout->pillRects()[i].translated(frame->topLeft()).toAlignedRect();
+        int coloured = 0;
+        for (int y = pill.top(); y <= pill.bottom(); ++y) {
+            for (int x = pill.left(); x <= pill.right(); ++x) {
+                const QColor pixel = shot.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+                const int spread = std::max({pixel.red(), pixel.green(), pixel.blue()})
+                    - std::min({pixel.red(), pixel.green(), pixel.blue()});
+                coloured += spread > 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, pill.width() * pill.height() / 20);
+    }
+}
+
 TEST_F(RowsInView, AFileCardTakesFactsKnownAtOnceWithoutLayingItsRowOutAgain)
 {
     const QString url = QStringLiteral("file:///home/agent/notes.txt");

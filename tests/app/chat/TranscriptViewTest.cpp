@@ -1,4 +1,6 @@
+#include "app/chat/BubbleRow.h"
 #include "app/chat/private/ActivitySlot.h"
+#include "app/chat/private/Tapback.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/chat/TranscriptView.h"
 #include "app/render/TranscriptSelection.h"
@@ -6,6 +8,7 @@
 #include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/Announcer.h"
+#include "app/ui/MenuBlocks.h"
 #include "app/ui/Theme.h"
 #include "core/agents/FacesCatalogue.h"
 #include "core/store/ChatBook.h"
@@ -19,8 +22,10 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -447,6 +452,71 @@ TEST_F(TranscriptFixture, JumpCentresTheRowUnpinsAndAskingAgainScrollsAgain)
     control->setReveal(ChatControl::Jump{"m20", 1});
     advance(400ms);
     EXPECT_NEAR(view->rowRect("m20")->center().y(), view->viewport()->height() / 2.0, 2);
+}
+
+// A jump or find step whose row is already in view at the end, or in a chat
+// that fits on screen, leaves the view at its end: it pins there again and
+// shows no button to go to the end it is already at.
+TEST_F(TranscriptFixture, AJumpThatEndsAtTheEndPinsAgainAndHidesTheButton)
+{
+    struct Case {
+        const char* name;
+        int messages;
+        const char* row;
+        bool reveal;
+    };
+    for (const Case& c : {Case{"last row of a long chat", 200, "m199", false},
+                          Case{"find step near the end", 200, "m198", true},
+                          Case{"chat that fits", 3, "m0", false},
+                          Case{"find step in a chat that fits", 3, "m1", true}}) {
+        SCOPED_TRACE(c.name);
+        lines = {};
+        open(c.messages);
+        ASSERT_TRUE(view->pinned());
+        if (c.reveal)
+            control->setReveal(ChatControl::Jump{c.row, 1});
+        else
+            control->jumpTo(c.row);
+        advance(400ms);
+        EXPECT_TRUE(view->pinned());
+        advance(900ms); // the button's spring out
+        EXPECT_FALSE(view->toEndButton()->isVisible());
+        EXPECT_NEAR(view->scrollTop(), std::max(0.0, bottom()), 1);
+    }
+}
+
+// The reactions bar the keyboard opens through a message's menu stands by
+// that message, as it does when the pointer opens it, wherever the pointer is.
+TEST_F(TranscriptFixture, AddReactionFromTheKeyboardMenuOpensByTheMessage)
+{
+    open(20, QSize(520, 600));
+    QCursor::setPos(view->mapToGlobal(QPoint(2, 2)));
+    QString offered;
+    Menus::setRunner(view.get(), [&](QMenu* menu, QAction*, QPoint) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == "Add reaction") {
+                offered = action->text();
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    });
+    view->setFocusRow("m18");
+    view->showRowMenu("m18");
+    test::drainEvents();
+    ASSERT_EQ(offered, "Add reaction");
+    TapbackBar* bar = TapbackBar::openBar();
+    ASSERT_NE(bar, nullptr);
+    const auto* layout = dynamic_cast<const BubbleLayout*>(view->rowLayout("m18"));
+    const std::optional<QRectF> frame = view->rowContentRect("m18");
+    ASSERT_TRUE(layout && frame);
+    const QRect spot = layout->bubbleRect().translated(frame->topLeft()).toAlignedRect();
+    const QRectF anchor(view->viewport()->mapTo(view.get(), spot.topLeft()), spot.size());
+    const QPointF expected =
+        TapbackBar::place(anchor, QRectF(view->rect()), false, app.context->theme().look().scale);
+    EXPECT_EQ(bar->geometry().topLeft(), expected.toPoint());
+    TapbackBar::close();
 }
 
 TEST_F(TranscriptFixture, ThreadsOpenStillAndClosingGoesToAPendingTargetOrTheEnd)

@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,29 @@ TEST(EmojiImages, UnderAScaleTheTextIsDrawnAsItIs)
     });
     EXPECT_EQ(EmojiImages::made(), made);
     EXPECT_EQ(byPicture, byText);
+}
+
+// An emoji drawn in the colour face is one picture from that face, a
+// sequence joined by zero-width joiners and one with its presentation
+// selector included, and so is one the text face has a glyph of its own for.
+TEST(EmojiImages, TheColourFaceDrawsEachEmojiAsOnePicture)
+{
+    QFont text;
+    text.setPixelSize(22);
+    const QFont face = EmojiImages::colourFace(text);
+    for (const QString& emoji : {QStringLiteral("\u2764\uFE0F\u200D\U0001F525"), QStringLiteral("\u2764\uFE0F"),
+                                 QStringLiteral("\U0001F636\u200D\U0001F32B\uFE0F"), QStringLiteral("\U0001F602"),
+                                 QStringLiteral("\U0001F62E"), QStringLiteral("\U0001F44D")}) {
+        SCOPED_TRACE(emoji.toStdString());
+        QTextLayout layout(EmojiImages::forColourFace(emoji), face);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs.first().glyphIndexes().size(), 1);
+        EXPECT_EQ(runs.first().rawFont().familyName(), "Noto Color Emoji");
+    }
 }
 
 } // namespace EmojiImagesTests
