@@ -48,21 +48,24 @@ protected:
     }
 };
 
-// A 1 pt line in ink at 0.1 across the box.
+// A 1 pt line in ink at 0.1 across the box, in the card's look of the
+// moment: the addressing rows outlive a change of scheme.
 class DraftDivider final : public QWidget {
 public:
-    DraftDivider(const Look& look, QWidget* parent) : QWidget(parent), look(look)
+    DraftDivider(const Card& card, QWidget* parent) : QWidget(parent), m_card(card)
     {
-        setFixedHeight(std::max(1, look.px(1)));
+        setFixedHeight(std::max(1, card.look().px(1)));
     }
-    Look look;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), look.ink(0.1));
+        painter.fillRect(rect(), m_card.look().ink(0.1));
     }
+
+private:
+    const Card& m_card;
 };
 
 // A bundled mark drawn to fit its square.
@@ -127,12 +130,16 @@ void draftStyleField(QLineEdit* field, const Look& look, const QString& placehol
     field->setFrame(false);
     field->setFont(cardFont(look, 14));
     field->setPlaceholderText(placeholder);
+    field->setTextMargins(0, 0, 0, 0);
+}
+
+void draftColourField(QLineEdit* field, const Look& look)
+{
     QPalette colours = field->palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, look.ink(0.6));
     colours.setColor(QPalette::PlaceholderText, look.ink(0.3));
     field->setPalette(colours);
-    field->setTextMargins(0, 0, 0, 0);
 }
 
 } // namespace
@@ -283,7 +290,8 @@ void DraftCardView::refresh()
     contentChanged();
 }
 
-// The rows of the draft's kind, made when the kind changes.
+// The rows of the draft's kind, made when the kind or the zoom changes;
+// their colours are the look's of each bind (`apply`).
 void DraftCardView::build()
 {
     const Look& look = this->look();
@@ -349,7 +357,7 @@ void DraftCardView::build()
         holder->setLayout(line);
         holder->setMinimumHeight(look.px(36));
         column->addWidget(holder);
-        column->addWidget(new DraftDivider(look, row));
+        column->addWidget(new DraftDivider(*this, row));
         m_rowsColumn->addWidget(row);
         m_rowWidgets.append(row);
         m_rowLabels.append(label);
@@ -386,6 +394,8 @@ void DraftCardView::apply()
                  std::nullopt});
 
     static_cast<DraftBox*>(m_box)->look = look;
+    for (CardText* label : std::as_const(m_rowLabels))
+        label->set(label->text(), look.font(12), look.ink(0.4));
     m_filling = true;
     if (slack) {
         const QStringList values = {m_card.workspace, m_card.target,
@@ -399,6 +409,7 @@ void DraftCardView::apply()
         for (const auto& [field, text] : fields) {
             if (!field)
                 continue;
+            draftColourField(field, look);
             if (field->text() != text)
                 field->setText(text);
             field->setEnabled(open);
@@ -427,7 +438,7 @@ void DraftCardView::apply()
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new DraftDivider(look, row));
+        column->addWidget(new DraftDivider(*this, row));
         auto* line = new QHBoxLayout;
         line->setContentsMargins(look.px(10), look.px(8), look.px(10), look.px(8));
         line->setSpacing(look.px(8));

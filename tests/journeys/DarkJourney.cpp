@@ -1,6 +1,8 @@
 #include "GalleryCards.h"
 
+#include "app/cards/DraftCardView.h"
 #include "app/cards/PurchaseCardView.h"
+#include "app/kit/CardParts.h"
 #include "app/requests/OwnerPasswordDialog.h"
 #include "app/shell/MainScreen.h"
 #include "app/ui/private/CrossFadeCover.h"
@@ -136,6 +138,42 @@ TEST_F(DarkJourney, TheOwnerPasswordPromptIsDarkInTheDarkLook)
     EXPECT_EQ(WindowScheme::told(window().windowHandle()), QByteArray("dark"));
     input.chord({"Escape"});
     EXPECT_TRUE(waitFor([&] { return !QApplication::activeModalWidget(); }, "the prompt closed"));
+}
+
+// The email draft on screen when the look changes to dark shows its rows'
+// labels and the lines between the rows in the dark look: light enough to
+// read on the dark box, not the light look's black.
+TEST_F(DarkJourney, AnEmailDraftShownAcrossTheChangeHasReadableLabelsAndLines)
+{
+    auto* card = bringIntoView<DraftCardView>(QStringLiteral("x5"));
+    ASSERT_TRUE(card);
+    context().theme().setChoice(QStringLiteral("dark"));
+    ASSERT_TRUE(waitFor([&] { return !covered() && wholeWindowDark(); }, "the dark look"));
+    QElapsedTimer moment;
+    moment.start();
+    while (moment.elapsed() < 200)
+        test::drainEvents();
+    const QImage shot = shotOf(window());
+    // The lightest pixel of a widget on the screen.
+    auto lightest = [&](const QWidget& widget) {
+        int most = 0;
+        for (int y = 0; y < widget.height(); ++y) {
+            for (int x = 0; x < widget.width(); ++x)
+                most = std::max(most, lightnessAt(shot, widget, {x, y}));
+        }
+        return most;
+    };
+    int labels = 0;
+    for (const CardText* label : card->findChildren<CardText*>()) {
+        if (!QStringList({"From", "To", "Cc", "Subject"}).contains(label->text()) || !label->isVisible())
+            continue;
+        ++labels;
+        EXPECT_GT(lightest(*label), 60) << label->text().toStdString();
+        // The line under the row, its last pixel row.
+        const QWidget& row = *label->parentWidget()->parentWidget();
+        EXPECT_GT(lightnessAt(shot, row, {row.width() / 2, row.height() - 1}), 15) << label->text().toStdString();
+    }
+    EXPECT_EQ(labels, 4);
 }
 
 } // namespace DarkJourneys

@@ -131,4 +131,40 @@ TEST_F(DraftCardFixture, SlackRowsAndARecycledCardKeepsItsEdits)
     EXPECT_EQ(view->attachmentsShown(), QStringList({"report.pdf", "folder", "/"}));
 }
 
+// A card on screen when the look changes paints as one made in the new
+// look: the rows' labels, the lines between them and the values of a sent
+// email's fields included, from light to dark and back.
+TEST_F(DraftCardFixture, ACardShownAcrossAChangeOfLookPaintsAsOneMadeInIt)
+{
+    DraftCard sent = draftCard(DraftCard::Kind::Email);
+    sent.state = "sent";
+    sent.cc = {"sam@example.org"};
+    DraftCard slack = draftCard(DraftCard::Kind::Slack);
+    slack.workspace = "Quillfen";
+    slack.target = "#launch";
+    const std::pair<const char*, DraftCard> cases[] = {
+        {"open email", draftCard(DraftCard::Kind::Email)}, {"sent email", sent}, {"slack message", slack}};
+    for (const auto& [name, card] : cases) {
+        for (const bool dark : {true, false}) {
+            setDark(!dark);
+            auto shown = make<DraftCardView>("d1", card);
+            setDark(dark);
+            bind(*shown, "d1", card);
+            test::drainEvents();
+            auto fresh = make<DraftCardView>("d1", card);
+            ASSERT_EQ(shown->size(), fresh->size()) << name;
+            // The text cursor of whichever window took the focus aside.
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            EXPECT_EQ(shown->grab().toImage(), fresh->grab().toImage())
+                << name << (dark ? ", made light, shown dark" : ", made dark, shown light");
+            if (shown->toField()) {
+                EXPECT_EQ(shown->toField()->palette().color(QPalette::Disabled, QPalette::Text),
+                          fresh->toField()->palette().color(QPalette::Disabled, QPalette::Text))
+                    << name;
+            }
+        }
+    }
+}
+
 } // namespace DraftCardTests
