@@ -116,11 +116,13 @@ ChatPane::ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agen
         });
     }
     connect(m_control, &ChatControl::findOpenChanged, this, [this] {
-        // Find closed from its own bar with a match lit: the keyboard lands
-        // on the match's message, where the person reads on (a browser's
-        // find leaves it on what it found), not wherever focus falls.
+        // Find closed from its own bar with a match the person stepped to:
+        // the keyboard lands on the match's message, where the person reads
+        // on (a browser's find leaves it on what it found). A match lit by
+        // typing alone was no place the keys went: the keyboard goes back
+        // to where it was, the composer.
         std::optional<QString> found;
-        if (!m_control->findOpen() && m_findBar->isAncestorOf(QApplication::focusWidget())) {
+        if (!m_control->findOpen() && m_findBar->stepped() && m_findBar->isAncestorOf(QApplication::focusWidget())) {
             if (const std::optional<qsizetype> at = m_control->findChoiceIndex(m_matches))
                 found = Search::rowId(m_matches[*at].rowId, m_transcript->rows());
         }

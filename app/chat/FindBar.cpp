@@ -248,6 +248,7 @@ FindBar::FindBar(Theme& theme, ChatControl& control, QWidget* parent)
             m_field->setText(m_control->findQuery());
     });
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_stepped = false;
         if (m_control)
             m_control->setFindQuery(text);
     });
@@ -312,6 +313,7 @@ void FindBar::refresh()
 
 void FindBar::step(int step)
 {
+    m_stepped = true;
     if (m_control)
         m_control->stepFind(step, m_matches);
     refresh();

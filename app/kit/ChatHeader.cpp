@@ -78,6 +78,10 @@ public:
     HeaderName(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
     {
         setHandCursor(this);
+        // Reached by Tab, not taken by a click: a click opens the pane and
+        // leaves the keyboard where it was, so that its closing finds it
+        // there.
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(tr("View agent settings"));
     }
     QSize sizeHint() const override
@@ -216,6 +220,8 @@ ChatHeader::ChatHeader(ChatHeaderModels models, ChatControl& control, const Agen
     m_name->setObjectName(QStringLiteral("chatName"));
     m_call = new CallButton(models.theme, models.hooks, this);
     connect(m_avatar, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
+    // It opens the chat's pane: Return presses it, as Space does.
+    pressOnReturn(m_name);
     connect(m_name, &QAbstractButton::clicked, this, &ChatHeader::togglePane);
     models.service.onBackendChanged(this, [this] { arrange(); });
     // A group's row shows its members' pictures.

@@ -284,8 +284,17 @@ void TimeZoneGroup::follow()
     m_zoneText->setText(shown);
     m_zoneText->setVisible(automatic);
     m_zoneButton->setText(shown);
+    // The button put out of use with the keyboard on it (busy with the zone
+    // just picked from its menu) would hand the keyboard on to whatever
+    // comes next: its line holds it meanwhile, and gives it back once the
+    // button is in use again, as the switch's line does. The window's focus
+    // is asked, not the application's: the menu may still hold the keys.
+    if (locked && window()->focusWidget() == m_zoneButton)
+        m_line->setFocus(Qt::OtherFocusReason);
     m_zoneButton->setVisible(!automatic);
     m_zoneButton->setEnabled(!locked);
+    if (!locked && !automatic && window()->focusWidget() == m_line)
+        m_zoneButton->setFocus(Qt::OtherFocusReason);
     m_zoneButton->updateGeometry();
     if (m_model.hostRead().failed)
         m_group->setFooter(L10n::string("Couldn't load your settings"), m_theme.look().danger());

@@ -119,6 +119,8 @@ SettingsNav::SettingsNav(Theme& theme, AccountStore& store, SettingsState& setti
     m_column = new QVBoxLayout(this);
     m_logOut = new SettingsNavEntry(theme, tr("Log out"), QStringLiteral("rectangle.portrait.and.arrow.right"), this);
     FocusReturn::markNeverReturn(m_logOut);
+    // It asks before signing out: Return opens the question, as Space does.
+    pressOnReturn(m_logOut);
     connect(m_logOut, &QAbstractButton::clicked, this,
             [this, &session] { AccountMenu::confirmSignOut(session, m_settings, window()); });
     followLook(theme, this, [this](const Look& look) {

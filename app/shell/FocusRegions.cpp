@@ -85,13 +85,37 @@ FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const Overla
         // What had the keyboard hid (a bar, a layer, a sheet closing): Qt
         // moved it on to the next control in the chain, which is no place
         // of anyone's choosing unless the closing thing chose it. The
-        // sidebar and the side pane keep their own.
+        // sidebar and the side pane keep their own while they show; one
+        // that closes with the keyboard in it closes like anything else.
         QWidget* top = m_screen.window();
         if (old && now && old != now && old->window() == top && now->window() == top && !old->isVisible()) {
-            const bool ownColumn = (m_screen.sidebarColumn() && m_screen.sidebarColumn()->isAncestorOf(old))
-                || (m_screen.paneColumn() && m_screen.paneColumn()->isAncestorOf(old));
+            auto keepsOwn = [old](const QWidget* column) {
+                return column && column->isVisible() && column->isAncestorOf(old);
+            };
+            const bool ownColumn = keepsOwn(m_screen.sidebarColumn()) || keepsOwn(m_screen.paneColumn());
+            QWidget* pane = m_screen.paneColumn();
+            QWidget* opener = m_beforePane;
+            if (!ownColumn && pane && pane->isAncestorOf(old) && opener && opener != now && opener->isVisible()
+                && opener->isEnabled() && FocusReturn::mayReturn(opener, m_beforePaneByKeys)) {
+                // The side pane closed with the keyboard it took from a
+                // control (the header's name): back to that control.
+                m_beforePane = nullptr;
+                FocusReturn::noteReturning(opener);
+                opener->setFocus(Qt::OtherFocusReason);
+                closed(false);
+                return;
+            }
             if (!ownColumn)
                 closed(now != FocusReturn::returning());
+        }
+        // What the side pane took the keyboard from.
+        if (QWidget* pane = m_screen.paneColumn(); pane && now && pane->isAncestorOf(now)) {
+            if (old && old->window() == top && !pane->isAncestorOf(old) && old->isVisible()) {
+                m_beforePane = old;
+                m_beforePaneByKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
+            }
+        } else if (now && now != m_beforePane) {
+            m_beforePane = nullptr;
         }
         // What had the keyboard went out of use (a card's button busy
         // while it asks in a window of its own): Qt handed the keyboard on
@@ -300,6 +324,18 @@ void FocusRegions::keepKeyboard()
     // view would take Escape and close the side pane.
     if (covered())
         return;
+    // Let go of in the side pane (a field's Escape): back to the control
+    // the pane took the keyboard from.
+    if (QWidget* pane = m_screen.paneColumn(); lost && pane && pane->isAncestorOf(lost)) {
+        QWidget* opener = m_beforePane;
+        if (opener && opener->isVisible() && opener->isEnabled()
+            && FocusReturn::mayReturn(opener, m_beforePaneByKeys)) {
+            m_beforePane = nullptr;
+            FocusReturn::noteReturning(opener);
+            opener->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     if (ChatPane* chat = shownChatPane(m_screen.centreColumn()); chat && lost) {
         TranscriptView* rows = chat->transcript();
         const bool byKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();
@@ -376,10 +412,13 @@ void FocusRegions::settle()
     }
     const QPointer<QWidget> beforePopup = std::exchange(m_beforePopup, nullptr);
     QWidget* focus = window->focusWidget();
+    if (beforeWindow && focus == beforeWindow)
+        m_openedWindow = focus;
     if (covered()) {
         // The layer over the window keeps the keyboard, but not on a
-        // control that ends something: its first ordinary one takes it.
-        if (!focus || !FocusReturn::neverReturn(focus))
+        // control that ends something (unless that control asked the
+        // question that closed): its first ordinary one takes it.
+        if (!focus || !FocusReturn::neverReturn(focus) || focus == m_openedWindow)
             return;
         QWidget* holder = nullptr;
         for (QWidget* shown : FocusReturn::shownHolders(window)) {
@@ -449,6 +488,7 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         m_pending = nullptr;
+        m_openedWindow = nullptr;
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() != m_screen.window())
@@ -495,6 +535,7 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
         m_pending = nullptr;
+        m_openedWindow = nullptr;
         break;
     case QEvent::WindowActivate:
         // Back from a window of ours that closed: the window gives its

@@ -95,6 +95,15 @@ private:
     // goes out of use (a card's button busy with the question asked).
     QPointer<QWidget> m_beforeWindow;
     bool m_beforeWindowByKeys = false;
+    // What had opened the last window of ours that closed, once the
+    // keyboard is back on it: a control that ends something ("Log out")
+    // takes it back from its own question, cancelled, until a key or a
+    // click moves on.
+    QPointer<QWidget> m_openedWindow;
+    // What had the keyboard when the side pane took it, and whether the
+    // keys had taken it there, while the keyboard stays in the pane.
+    QPointer<QWidget> m_beforePane;
+    bool m_beforePaneByKeys = false;
     bool m_windowOver = false;
     // What had the keyboard when the first popup opened over this window,
     // and whether the keys had taken it there: keys used inside the popup

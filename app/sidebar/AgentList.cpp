@@ -126,6 +126,9 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
             relayout();
     });
     connect(&models.theme, &Theme::lookChanged, this, &AgentList::relayout);
+    // After the relayouts above, so that the draft row is laid out.
+    connect(&window, &WindowState::selectedChanged, this, &AgentList::followOpenChat);
+    connect(&newChat, &NewChatState::isOpenChanged, this, &AgentList::followOpenChat);
 
     // Times move on with the minutes.
     auto* minute = new QTimer(this);

@@ -217,6 +217,12 @@ private:
     void startDrag(const Hit& hit);
     // The keyboard's part (AgentListKeys.cpp).
     void setFocusSpot(const std::optional<Spot>& spot);
+    // The open chat's part: the draft row while a new chat is drafted, else
+    // the selected agent's row or tile; none when it is not laid out.
+    std::optional<Spot> openChatSpot() const;
+    // The keyboard's part follows the chat that opens, whatever opened it,
+    // so that the keys in the list start from the chat the person sees.
+    void followOpenChat();
     // After a layout pass: the keyboard's part, when it is no longer laid
     // out, moves to what stands for it now (the same agent's row, tile or
     // rail picture; the header of the folded section holding it), else

@@ -6,6 +6,7 @@
 #include "core/base/Clock.h"
 #include "core/store/AgentRoster.h"
 #include "app/state/KeyHooks.h"
+#include "app/state/NewChatState.h"
 #include "app/state/SidebarState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleList.h"
@@ -170,21 +171,45 @@ void AgentList::paintFocusSpot(QPainter& painter)
     look.paintFocusRing(painter, QRectF(*rect), look.pt(m_focusSpot->kind == Kind::grid ? 12 : 10));
 }
 
+std::optional<AgentList::Spot> AgentList::openChatSpot() const
+{
+    const QList<Spot> stops = focusStops();
+    if (m_models.newChat.isOpen()) {
+        for (const Spot& stop : stops) {
+            if (stop.kind == Kind::draftRow)
+                return stop;
+        }
+    }
+    if (const std::optional<QString>& selected = m_models.window.selected()) {
+        for (const Spot& stop : stops) {
+            if (stop.id == *selected && stop.kind != Kind::header)
+                return stop;
+        }
+    }
+    return std::nullopt;
+}
+
+void AgentList::followOpenChat()
+{
+    const std::optional<Spot> open = openChatSpot();
+    if (open == m_focusSpot)
+        return;
+    // Not laid out yet: the list finds it when it takes the keyboard.
+    if (!open || !hasFocus()) {
+        m_focusSpot = open;
+        viewport()->update();
+        return;
+    }
+    setFocusSpot(open);
+}
+
 void AgentList::focusInEvent(QFocusEvent* event)
 {
     PaintedList::focusInEvent(event);
     const QList<Spot> stops = focusStops();
     if (!m_focusSpot || !stops.contains(*m_focusSpot)) {
-        // The open chat's row first, else the first part.
-        std::optional<Spot> start;
-        if (const std::optional<QString>& selected = m_models.window.selected()) {
-            for (const Spot& stop : stops) {
-                if (stop.id == *selected && stop.kind != Kind::header) {
-                    start = stop;
-                    break;
-                }
-            }
-        }
+        // The open chat's part first, else the first part.
+        std::optional<Spot> start = openChatSpot();
         if (!start && !stops.isEmpty())
             start = stops.first();
         m_focusSpot = start;

@@ -11,6 +11,7 @@
 #include "app/computer/ComputerPreview.h"
 #include "app/composer/MessageField.h"
 #include "app/composer/private/ComposerButtons.h"
+#include "app/kit/ChatHeader.h"
 #include "app/kit/SettingsBlocks.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/settings/private/SettingsGeneralPage.h"
@@ -487,6 +488,20 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
                     return true;
         return false;
     };
+    auto headerName = [this]() -> QWidget* {
+        return chatPane() && chatPane()->chatHeader() ? chatPane()->chatHeader()->nameButton() : nullptr;
+    };
+    // A word of one of the shown chat's agent's messages.
+    auto agentWord = [this] {
+        for (const ChatRow& row : transcript()->rows()) {
+            if (const Bubble* bubble = row.get<Bubble>(); bubble && !bubble->fromPerson) {
+                for (const QString& each : bubble->text.split(u' ', Qt::SkipEmptyParts))
+                    if (each.size() >= 6 && each.front().isLetter() && each.back().isLetter())
+                        return each.toLower();
+            }
+        }
+        return QString();
+    };
     struct Case {
         const char* name;
         // Opens it by keys; false when the keys could not be pressed.
@@ -645,6 +660,77 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
          },
          [&] { return popupMenu() != nullptr; }, {}, true, {},
          [&]() -> QWidget* { return zoneGroup() ? zoneGroup()->zoneButton() : nullptr; }, escape},
+        // The zone set by hand above: a zone picked by Return in its menu.
+        // The button, busy with the change, keeps the keyboard.
+        {"time zone picked",
+         [&] {
+             if (!openSettings())
+                 return false;
+             TimeZoneGroup* group = nullptr;
+             if (!advanceUntil([&] { return (group = zoneGroup()) && group->zoneButton()->isEnabled(); },
+                               "the zone's button", 5s, 50ms)
+                 || !pressUntil({"Tab"}, [&] { return focus() == group->zoneButton(); }, 20))
+                 return false;
+             input.chord({"space"});
+             return true;
+         },
+         [&] { return popupMenu() != nullptr; }, {}, true,
+         [&] {
+             const QString before = zoneGroup()->zoneButton()->text();
+             pressUntil({"Down"}, [&] { return popupMenu()->activeAction(); }, 3);
+             input.chord({"Down"});
+             input.chord({"Return"});
+             EXPECT_TRUE(advanceUntil([&] { return zoneGroup()->zoneButton()->text() != before; }, "another zone", 5s,
+                                      50ms));
+         },
+         [&]() -> QWidget* { return zoneGroup() ? zoneGroup()->zoneButton() : nullptr; }, escape},
+        // "Log out" asks first; its question cancelled, the keyboard is back
+        // on it (it opened the question), and Return asks again.
+        {"sign out cancelled",
+         [&] {
+             SettingsPanel* panel = openSettings();
+             if (!panel)
+                 return false;
+             if (!pressUntil({"Tab"}, [&] { return focus() == panel->nav()->logOut(); }, 4))
+                 return false;
+             input.chord({"space"});
+             return true;
+         },
+         [] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             return box && box->objectName() == u"signOutQuestion" && box->isActiveWindow();
+         },
+         {}, true, {},
+         [&]() -> QWidget* {
+             SettingsLayer* layer = settingsLayer();
+             return layer && layer->panel() ? layer->panel()->nav()->logOut() : nullptr;
+         },
+         escape},
+        // Find with a match lit by typing alone: nothing the keys went to,
+        // so the composer takes the keyboard back.
+        {"find with a match",
+         [&] {
+             input.chord({"Control_L", "f"});
+             if (!advanceUntil([&] { return chatPane()->control().findOpen() && focus() != composerField(); },
+                               "find open", 5s, 50ms))
+                 return false;
+             input.type(agentWord());
+             return advanceUntil([&] { return !chatPane()->matches().isEmpty(); }, "a match", 5s, 50ms);
+         },
+         [this] { return chatPane()->control().findOpen(); }},
+        // The header's name opens the chat's pane by Return, its first field
+        // holding the keyboard; Escape leaves the field for the name, and
+        // closes the pane from there.
+        {"agent settings from the header's name",
+         [&] {
+             if (!toSidebar() || !pressUntil({"Tab"}, [&] { return focus() == headerName(); }, 30))
+                 return false;
+             input.chord({"Return"});
+             return true;
+         },
+         [this] { return context().pane().isVisible(); }, {}, true,
+         [this] { pressUntil({"Escape"}, [this] { return !context().pane().isVisible(); }, 3); },
+         [&]() -> QWidget* { return headerName(); }, toComposer},
         // From an agent's message, reached by keys: its menu, "Add
         // reaction", "More emoji". Closed, the keyboard is back on the
         // message, where the person reads on.
@@ -730,6 +816,54 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
         }
         expectComposerSends(each.name);
     }
+}
+
+// A chat opened by a click in the sidebar, after the keys had been in the
+// list on another chat's row: F6 into the sidebar lands on the open chat's
+// row, and Return there keeps that chat open.
+TEST_F(FocusJourney, F6IntoTheSidebarLandsOnTheOpenChatsRow)
+{
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    AgentList& list = sidebarList();
+    ASSERT_TRUE(toSidebarList());
+    ASSERT_TRUE(list.focusSpot());
+    EXPECT_EQ(list.focusSpot()->id, shownChat()) << "F6 landed on another chat";
+    QString other;
+    std::optional<QRect> rect;
+    for (const AgentList::Spot& stop : list.focusStops()) {
+        if (stop.kind == SidebarItem::Kind::row && stop.id != shownChat() && (rect = list.spotRect(stop))
+            && list.viewport()->rect().contains(rect->center())) {
+            other = stop.id;
+            break;
+        }
+    }
+    ASSERT_FALSE(other.isEmpty()) << "no other chat's row in view";
+    ASSERT_TRUE(pressUntil({"F6"}, [this] { return focus() == composerField(); }, 5));
+    input.click(*list.viewport(), rect->center());
+    ASSERT_TRUE(waitFor([&] { return shownChat() == other; }, "the clicked chat open"));
+    ASSERT_TRUE(toSidebarList());
+    ASSERT_TRUE(list.focusSpot());
+    EXPECT_EQ(list.focusSpot()->id, other) << "F6 landed on another chat";
+    input.chord({"Return"});
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(shownChat(), other) << "Return in the sidebar opened another chat";
+}
+
+// The chat's pane opened by a click on the header's name and closed by
+// Escape: the keyboard is in the composer, where typing and Return send,
+// not in the sidebar's list.
+TEST_F(FocusJourney, ThePaneOpenedByAClickGivesTheComposerTheKeyboardWhenItCloses)
+{
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    QWidget* name = chatPane()->chatHeader()->nameButton();
+    input.click(*name);
+    ASSERT_TRUE(advanceUntil([this] { return context().pane().isVisible(); }, "the pane open", 5s, 50ms));
+    advance(1s);
+    input.chord({"Escape"});
+    ASSERT_TRUE(advanceUntil([this] { return !context().pane().isVisible(); }, "the pane closed", 5s, 50ms));
+    advance(1s);
+    EXPECT_FALSE(sidebarList().hasFocus()) << "the sidebar's list took the keyboard";
+    expectComposerSends("the pane");
 }
 
 // The full computer view opened from the side pane's preview keeps the

@@ -86,6 +86,10 @@ public:
                                               qsizetype count);
 
     void step(int step);
+    // Whether the person stepped to the lit match (Return, the arrows, the
+    // buttons) since the query last changed, as against the first match
+    // lit by typing alone.
+    bool stepped() const { return m_stepped; }
     // Hides the bar, empties the query and forgets the choice.
     void close();
 
@@ -114,6 +118,7 @@ private:
     FindButton* m_next = nullptr;
     FindButton* m_close = nullptr;
     qint64 m_focused = -1;
+    bool m_stepped = false;
     // The place shown, the place last told, and a telling due.
     QString m_place;
     QString m_told;
