@@ -296,15 +296,28 @@ TEST_F(FindFixture, ThePlaceIsToldAsItMovesAndTheButtonsAreTabStops)
     EXPECT_FALSE(ctl().findOpen());
 }
 
-// Escape with a match lit lands the keyboard on its message in the
-// transcript; with none, nothing is landed on.
-TEST_F(FindFixture, ClosingWithAMatchLitLandsTheKeyboardOnItsMessage)
+// Escape with a match the person stepped to lands the keyboard on its
+// message in the transcript; a match only lit by typing leaves the rows
+// alone, and the person goes on writing; with none, nothing is landed on.
+TEST_F(FindFixture, ClosingWithAMatchSteppedToLandsTheKeyboardOnItsMessage)
 {
     ctl().openFind();
     test::drainEvents();
     type("pineapple");
     test::drainEvents();
     ASSERT_EQ(bar().counter()->text(), "1/1");
+    QTest::keyClick(bar().field(), Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_FALSE(ctl().findOpen());
+    // The window's rule then gives it to the composer (the focus journey
+    // shows that); here it is enough that no row took it.
+    EXPECT_NE(QApplication::focusWidget(), pane->transcript()) << "a match lit by typing alone took the keyboard";
+
+    ctl().openFind();
+    test::drainEvents();
+    type("pineapple");
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    test::drainEvents();
     QTest::keyClick(bar().field(), Qt::Key_Escape);
     test::drainEvents();
     EXPECT_FALSE(ctl().findOpen());
