@@ -168,28 +168,27 @@ void ListenerConnectCardView::bind(const QString& entryId, const QString&, const
     // The check belongs to the row shown: a new row (or platform) checks
     // anew and drops what an earlier one would still answer.
     const QString key = entryId + u'|' + card.platform;
-    if (key != m_checkedKey) {
+    if (key != m_checkedKey && !isMeasuring()) {
         m_checkedKey = key;
-        m_connected.reset();
+        m_state->connected.reset();
         ++m_checks;
-        if (!isMeasuring())
-            check();
+        check();
     }
     apply();
 }
 
 void ListenerConnectCardView::check()
 {
-    auto task = [](QPointer<ListenerConnectCardView> self, AppCatalog& apps, QString platform,
-                   quint64 check) -> QCoro::Task<> {
+    auto task = [](QPointer<ListenerConnectCardView> self, AppCatalog& apps, QString platform, quint64 check,
+                   std::shared_ptr<State> state) -> QCoro::Task<> {
         const std::optional<bool> answer = co_await apps.listenerConnected(platform);
         if (!self || self->m_checks != check)
             co_return;
-        self->m_connected = answer.value_or(false);
+        state->connected = answer.value_or(false);
         self->apply();
         self->contentChanged();
     };
-    runDetached(task(QPointer<ListenerConnectCardView>(this), host().apps, m_card.platform, m_checks));
+    runDetached(task(QPointer<ListenerConnectCardView>(this), host().apps, m_card.platform, m_checks, m_state));
 }
 
 void ListenerConnectCardView::refresh()
@@ -217,12 +216,13 @@ void ListenerConnectCardView::apply()
     static_cast<ListenerConnectButton*>(m_connect)->look = look;
     m_connect->updateGeometry();
     m_connect->setAccessibleName(listenerWords("Connect"));
-    m_connect->setVisible(m_connected == false);
+    const std::optional<bool> connected = m_state->connected;
+    m_connect->setVisible(connected == false);
     m_connect->setEnabled(!m_state->opening);
     m_spinner->setColour(look.ink(0.6));
-    m_spinner->setVisible(!m_connected.has_value());
+    m_spinner->setVisible(!connected.has_value());
     static_cast<ListenerConnected*>(m_connectedMark)->look = look;
-    m_connectedMark->setVisible(m_connected == true);
+    m_connectedMark->setVisible(connected == true);
     update();
 }
 

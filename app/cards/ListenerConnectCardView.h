@@ -21,9 +21,12 @@ class ListenerConnectCardView : public CardOf<ChatRow::ListenerConnect> {
     Q_OBJECT
 
 public:
-    // The busy flag of a fetch, kept per entry: one address at a time.
+    // The busy flag of a fetch, kept per entry: one address at a time; and
+    // what the check answered, which the card measuring the row reads too,
+    // so that the row is as high as the card with "Connect" beside its words.
     struct State {
         bool opening = false;
+        std::optional<bool> connected;
     };
     // "Slack" for "slack", "GitHub" for every other key.
     static QString platformName(const QString& platform);
@@ -34,7 +37,7 @@ public:
     void bind(const QString& entryId, const QString& agentId, const ChatRow::ListenerConnect& card,
               const Look& look) override;
 
-    const std::optional<bool>& connected() const { return m_connected; }
+    const std::optional<bool>& connected() const { return m_state->connected; }
     CardText* title() const { return m_title; }
     CardText* messageText() const { return m_message; }
     QAbstractButton* connectButton() const { return m_connect; }
@@ -53,7 +56,6 @@ private:
 
     ChatRow::ListenerConnect m_card;
     std::shared_ptr<State> m_state;
-    std::optional<bool> m_connected;
     QString m_checkedKey;
     quint64 m_checks = 0;
 

@@ -120,6 +120,7 @@ public:
     CardButton* ownSubmit() const { return m_ownSubmit; }
     OwnAnswerField* ownField() const { return m_own; }
     CardGlyphButton* dismissButton() const { return m_dismiss; }
+    CardText* promptText() const { return m_prompt; }
     CardText* answerText() const { return m_answer; }
     StatusPill* pill() const { return m_pill; }
 

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -455,6 +456,55 @@ PluginPages::Resolution PluginPages::resolve(const PluginsModel::Page& page, con
         return found;
     }
     return found;
+}
+
+namespace {
+
+// The controls under `widget` that take Tab, in the order its layouts place
+// them; widgets outside any layout follow their parent's laid-out ones.
+void collectControls(QWidget* widget, QList<QWidget*>& controls, QSet<QWidget*>& seen);
+
+void collectLaidOut(QLayout* layout, QList<QWidget*>& controls, QSet<QWidget*>& seen)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget())
+            collectControls(widget, controls, seen);
+        else if (QLayout* inner = item->layout())
+            collectLaidOut(inner, controls, seen);
+    }
+}
+
+void collectControls(QWidget* widget, QList<QWidget*>& controls, QSet<QWidget*>& seen)
+{
+    if (seen.contains(widget) || widget->isWindow())
+        return;
+    seen.insert(widget);
+    if (widget->focusPolicy() & Qt::TabFocus)
+        controls.append(widget);
+    if (QLayout* layout = widget->layout())
+        collectLaidOut(layout, controls, seen);
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType())
+            collectControls(static_cast<QWidget*>(child), controls, seen);
+    }
+}
+
+} // namespace
+
+QWidget* PluginPages::orderControls()
+{
+    QList<QWidget*> controls;
+    QSet<QWidget*> seen{this};
+    if (QLayout* layout = this->layout())
+        collectLaidOut(layout, controls, seen);
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+    for (QWidget* control : controls) {
+        if (control->isVisible() && control->isEnabled())
+            return control;
+    }
+    return nullptr;
 }
 
 QList<PluginsModel::Page> PluginPages::dropPage(const QList<PluginsModel::Page>& path, const PluginsModel::Page& page)

@@ -581,6 +581,11 @@ PluginsPanel::PluginsPanel(const PluginsParts& parts, QWidget* parent) : QWidget
     column->addWidget(m_body, 1);
     m_notice = new NoticeBar(parts.theme, parts.plugins, this);
     connect(&parts.plugins.model(), &PluginsModel::pathChanged, this, &PluginsPanel::followPath);
+    // The tools card makes its rows on the same news, and they show a turn
+    // of the event loop after that: the keyboard follows them then.
+    connect(
+        &parts.plugins.model(), &PluginsModel::toolsChanged, this,
+        [this] { QTimer::singleShot(0, this, &PluginsPanel::keepLandingFirst); }, Qt::QueuedConnection);
     connect(&parts.plugins.model(), &PluginsModel::noticeChanged, this, &PluginsPanel::layoutNotice);
     followLook(parts.theme, this, [this](const Look&) { update(); });
     m_list->rebuild();
@@ -643,14 +648,23 @@ void PluginsPanel::takeKeyboardForPath()
         return;
     }
     Announcer::say(this, m_head->titleText()->text());
-    for (QWidget* next = m_pages->nextInFocusChain(); next && next != m_pages; next = next->nextInFocusChain()) {
-        if (m_pages->isAncestorOf(next) && next->isVisible() && next->isEnabled()
-            && (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::TabFocusReason);
-            return;
-        }
+    if (QWidget* first = m_pages->orderControls()) {
+        m_landing = first;
+        first->setFocus(Qt::TabFocusReason);
+        return;
     }
     m_head->backButton()->setFocus(Qt::TabFocusReason);
+}
+
+void PluginsPanel::keepLandingFirst()
+{
+    if (!m_pages || !m_landing || !m_landing->hasFocus())
+        return;
+    QWidget* first = m_pages->orderControls();
+    if (first && first != m_landing) {
+        m_landing = first;
+        first->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void PluginsPanel::layoutNotice()

@@ -194,6 +194,9 @@ private:
     // person acts next (the page's first control, or the list back on the
     // entry left), the page told by its title.
     void takeKeyboardForPath();
+    // Moves the keyboard, still where a page opening put it, to the page's
+    // first control when a control came in above it.
+    void keepLandingFirst();
     void layoutNotice();
 
     PluginsParts m_parts;
@@ -204,6 +207,9 @@ private:
     PluginPages* m_pages = nullptr;
     std::optional<PluginsModel::Page> m_page;
     bool m_pathByKeys = false;
+    // Where the keyboard landed on a page it opened, while it stays there:
+    // the page's tools arrive a moment later, above it.
+    QPointer<QWidget> m_landing;
     NoticeBar* m_notice;
 };
 

@@ -217,6 +217,11 @@ void Card::contentChanged()
 void Card::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // At a new width the parts' sizes kept for the old one would place them
+    // as they stood there (lines cut, room left below): they are laid out
+    // anew.
+    if (event->oldSize().width() != event->size().width())
+        m_layoutsStale = true;
     // A row measured before its card's state changed (an answer recorded
     // while it was out of view) is measured again once it shows.
     if (!m_measuring && event->size().width() > 0 && heightForWidth(event->size().width()) != event->size().height())

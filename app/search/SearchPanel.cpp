@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace pelmar {
 
@@ -139,8 +140,53 @@ void TabButton::paintEvent(QPaintEvent*)
 
 namespace {
 
-// Over the strip, the card's ground fading in at an edge where tabs run on
-// out of sight: a tab cut mid-word there reads as more to scroll to.
+// The strip's edge band: the card's ground fading in where tabs run on out
+// of sight, solid under the arrow at the very edge, so that no tab shows
+// cut mid-word without the arrow saying there is more.
+qreal tabRowFadeSpan(const Look& look, qreal width)
+{
+    return std::min<qreal>(look.pt(44), width / 3.0);
+}
+
+// A chevron at a faded edge; a click brings the tabs beyond it in. Tabs
+// never take the keyboard (it picks them with Tab and the arrows), and
+// nor does this.
+class TabRowArrow final : public QAbstractButton {
+public:
+    TabRowArrow(Theme& theme, Qt::Edge edge, QWidget* parent) : QAbstractButton(parent), m_theme(theme), m_edge(edge)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setHandCursor(this);
+        setAccessibleName(edge == Qt::LeftEdge ? TabRow::tr("Earlier filters") : TabRow::tr("More filters"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Look& look = m_theme.look();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = look.pt(12);
+        const QRectF glyph(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        Icons::paint(painter, glyph, m_edge == Qt::LeftEdge ? u"chevron.left" : u"chevron.right",
+                     look.ink(underMouse() ? 1.0 : 0.6));
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    Theme& m_theme;
+    Qt::Edge m_edge;
+};
+
 class TabRowFade final : public QWidget {
 public:
     TabRowFade(Theme& theme, TabRow* row) : QWidget(row), m_theme(theme), m_row(row)
@@ -157,7 +203,7 @@ protected:
             return;
         const Look& look = m_theme.look();
         const QColor face = searchPanelFace(look);
-        const qreal span = std::min<qreal>(look.pt(36), width() / 3.0);
+        const qreal span = tabRowFadeSpan(look, width());
         QPainter painter(this);
         for (const Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge}) {
             if (!edges.testFlag(edge))
@@ -166,6 +212,7 @@ protected:
             const QRectF band = left ? QRectF(0, 0, span, height()) : QRectF(width() - span, 0, span, height());
             QLinearGradient ramp(left ? band.topRight() : band.topLeft(), left ? band.topLeft() : band.topRight());
             ramp.setColorAt(0, Look::withAlpha(face, 0));
+            ramp.setColorAt(0.45, face);
             ramp.setColorAt(1, face);
             painter.fillRect(band, ramp);
         }
@@ -199,9 +246,15 @@ TabRow::TabRow(Theme& theme, std::function<void(SearchTab)> choose, QWidget* par
     m_strip->setAutoFillBackground(false);
     m_row->addStretch(1);
     m_fade = new TabRowFade(theme, this);
+    m_leftArrow = new TabRowArrow(theme, Qt::LeftEdge, this);
+    m_rightArrow = new TabRowArrow(theme, Qt::RightEdge, this);
+    connect(m_leftArrow, &QAbstractButton::clicked, this, [this] { scrollTowards(Qt::LeftEdge); });
+    connect(m_rightArrow, &QAbstractButton::clicked, this, [this] { scrollTowards(Qt::RightEdge); });
+    // A mouse wheel turns up and down only: here it moves the strip along.
+    m_scroll->viewport()->installEventFilter(this);
     QScrollBar* along = m_scroll->horizontalScrollBar();
-    connect(along, &QScrollBar::valueChanged, m_fade, qOverload<>(&QWidget::update));
-    connect(along, &QScrollBar::rangeChanged, m_fade, qOverload<>(&QWidget::update));
+    connect(along, &QScrollBar::valueChanged, this, &TabRow::placeArrows);
+    connect(along, &QScrollBar::rangeChanged, this, &TabRow::placeArrows);
     connect(&theme, &Theme::lookChanged, this, &TabRow::restyle);
     restyle();
 }
@@ -217,11 +270,56 @@ Qt::Edges TabRow::fadedEdges() const
     return edges;
 }
 
+QAbstractButton* TabRow::arrow(Qt::Edge edge) const
+{
+    return edge == Qt::LeftEdge ? m_leftArrow : m_rightArrow;
+}
+
+int TabRow::scrolled() const
+{
+    return m_scroll->horizontalScrollBar()->value();
+}
+
+void TabRow::scrollTowards(Qt::Edge edge)
+{
+    QScrollBar* along = m_scroll->horizontalScrollBar();
+    const int step = std::max(1, m_scroll->viewport()->width() - 2 * int(tabRowFadeSpan(m_theme.look(), width())));
+    along->setValue(along->value() + (edge == Qt::LeftEdge ? -step : step));
+}
+
+void TabRow::placeArrows()
+{
+    const Qt::Edges edges = fadedEdges();
+    const int side = m_theme.look().px(24);
+    m_leftArrow->setGeometry(0, 0, side, height());
+    m_rightArrow->setGeometry(width() - side, 0, side, height());
+    m_leftArrow->setVisible(edges.testFlag(Qt::LeftEdge));
+    m_rightArrow->setVisible(edges.testFlag(Qt::RightEdge));
+    m_leftArrow->raise();
+    m_rightArrow->raise();
+    m_fade->update();
+}
+
+bool TabRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint turn = wheel->angleDelta();
+        if (turn.x() == 0 && turn.y() != 0) {
+            QScrollBar* along = m_scroll->horizontalScrollBar();
+            along->setValue(along->value() - turn.y() * m_theme.look().px(40) / 120);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TabRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_fade->setGeometry(rect());
     m_fade->raise();
+    placeArrows();
 }
 
 void TabRow::present(const QList<SearchTab>& tabs, SearchTab current)
@@ -245,7 +343,7 @@ void TabRow::present(const QList<SearchTab>& tabs, SearchTab current)
     // with Tab or the arrows, too) is scrolled into sight.
     if (TabButton* chosen = button(current)) {
         m_row->activate();
-        m_scroll->ensureWidgetVisible(chosen, m_theme.look().px(14), 0);
+        m_scroll->ensureWidgetVisible(chosen, int(tabRowFadeSpan(m_theme.look(), width())), 0);
     }
 }
 
@@ -263,7 +361,7 @@ void TabRow::restyle()
     setFixedHeight(look.px(12 + 30 + 10));
     for (TabButton* button : m_buttons)
         button->updateGeometry();
-    m_fade->update();
+    placeArrows();
 }
 
 // --- SearchPanel -----------------------------------------------------------------

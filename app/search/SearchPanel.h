@@ -61,12 +61,19 @@ public:
     TabButton* button(SearchTab tab) const;
     // The edges where tabs run on out of sight, faded into the card.
     Qt::Edges fadedEdges() const;
+    // The arrow over a faded edge, which brings the tabs beyond it in.
+    QAbstractButton* arrow(Qt::Edge edge) const;
+    // Moves the strip a viewport's width less the fades towards `edge`.
+    void scrollTowards(Qt::Edge edge);
+    int scrolled() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restyle();
+    void placeArrows();
 
     Theme& m_theme;
     std::function<void(SearchTab)> m_choose;
@@ -74,6 +81,8 @@ private:
     QWidget* m_strip;
     QHBoxLayout* m_row;
     QWidget* m_fade;
+    QAbstractButton* m_leftArrow = nullptr;
+    QAbstractButton* m_rightArrow = nullptr;
     QList<SearchTab> m_tabs;
     QList<TabButton*> m_buttons;
 };

@@ -142,6 +142,11 @@ public:
     const Resolution& shown() const { return m_shown; }
     // The page widget shown (a detail page, the category list, the spinner).
     QWidget* content() const { return m_content; }
+    // Puts the page's controls in the tab order as they read, top to bottom
+    // (cards made after the page, such as an installed server's accounts and
+    // tools, join the chain at its end), and gives the first that shows and
+    // takes Tab; none when the page has no such control.
+    QWidget* orderControls();
 
 private:
     void refresh();

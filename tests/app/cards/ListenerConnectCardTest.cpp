@@ -5,8 +5,11 @@
 #include "app/cards/CardTestData.h"
 
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QTest>
 #include <QUrl>
+
+#include <cmath>
 
 namespace ListenerConnectCardTests {
 
@@ -66,6 +69,37 @@ TEST_F(ListenerConnectFixture, AFailedCheckOffersConnectAndTwoQuickClicksFetchOn
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl("https://connect.example.com/slack"));
     EXPECT_TRUE(view->connectButton()->isEnabled());
+}
+
+// In a narrow chat the message wraps beside "Connect": the row the hidden
+// measuring card gives is as high as the shown card, whose message shows
+// whole, for each answer of the check.
+TEST_F(ListenerConnectFixture, InANarrowChatTheRowIsAsHighAsTheCardWithItsAnswer)
+{
+    const ChatRow::ListenerConnect card{"l1", "slack", QString("so this routine can fire")};
+    // Wide enough for the message on one line beside the small spinner of
+    // the check, not beside "Connect".
+    const QFontMetricsF metrics(look().font(12));
+    const int width = int(std::ceil(metrics.horizontalAdvance(ListenerConnectCardView::message("slack", card.reason))))
+        + look().px(12 + 30 + 10 + 10 + 12) + 16 + 2;
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected);
+        backend->answer("rpc:getListenerIntegrations", JSON::object({{"integrations", JSON::array({JSON::object(
+                                                              {{"platform", "slack"}, {"isConnected", connected}})})}}));
+        auto view = make<ListenerConnectCardView>("l1", card, width);
+        test::drainEvents();
+        ASSERT_EQ(view->connected(), connected);
+        ListenerConnectCardView measurer(*host, nullptr);
+        measurer.setMeasuring(true);
+        measurer.setAttribute(Qt::WA_DontShowOnScreen);
+        bind(measurer, "l1", card, width);
+        EXPECT_EQ(measurer.heightForWidth(width), view->heightForWidth(width));
+        view->resize(width, measurer.heightForWidth(width));
+        test::drainEvents();
+        CardText* message = view->messageText();
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_LE(message->geometry().bottom(), view->height());
+    }
 }
 
 TEST_F(ListenerConnectFixture, ASpinnerWhileCheckingThenConnected)

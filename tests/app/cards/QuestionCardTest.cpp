@@ -187,6 +187,42 @@ TEST_F(QuestionCardFixture, ARebindMeasuresLikeAFreshCard)
     }
 }
 
+// The window made narrow while an answered card shows: the transcript gives
+// the same card a narrower frame and the new row height, and the card lays
+// its words out again at that width, lines whole, none over another.
+TEST_F(QuestionCardFixture, ANarrowerFrameLaysTheAnsweredCardOutAgain)
+{
+    QuestionCard card = questionCard(false);
+    card.prompt = "What's the first thing you'd hand to a person if you hired one today?";
+    auto view = make<QuestionCardView>("q1", card, 640);
+    QTest::mouseClick(view->optionRows()[0], Qt::LeftButton);
+    test::drainEvents();
+    ASSERT_EQ(view->form(), Form::answered);
+    {
+        QuestionCardView measurer(*host, nullptr);
+        measurer.setMeasuring(true);
+        bind(measurer, "q1", card, 640);
+        view->setGeometry(0, 0, 640, measurer.heightForWidth(640));
+        test::drainEvents();
+    }
+    for (const int width : {560, 420, 316}) {
+        SCOPED_TRACE(width);
+        QuestionCardView measurer(*host, nullptr);
+        measurer.setMeasuring(true);
+        bind(measurer, "q1", card, width);
+        view->setFrame(width, 0);
+        view->bindIfChanged("q1", lines.agentId, card, qHash(QString("q1")), look());
+        view->setGeometry(0, 0, width, measurer.heightForWidth(width));
+        test::drainEvents();
+        CardText* prompt = view->promptText();
+        CardText* answer = view->answerText();
+        EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width()));
+        EXPECT_GE(answer->height(), answer->heightForWidth(answer->width()));
+        EXPECT_LE(prompt->mapTo(view.get(), QPoint(0, prompt->height())).y(), answer->mapTo(view.get(), QPoint()).y());
+        EXPECT_LE(answer->mapTo(view.get(), QPoint(0, answer->height())).y(), view->height());
+    }
+}
+
 // The card reads as its question and, once answered, its answer; its
 // choices are radio buttons when one is chosen and check boxes when
 // several are, ticked as they show; the answer recorded is announced.

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ConnectorsKeysTests {
 
 using namespace std::chrono_literals;
@@ -259,6 +261,36 @@ TEST_F(ConnectorsKeysTest, ARowsOwnControlConnectsByKeysAndStaysApartFromItsPage
     EXPECT_FALSE(list()->onControl());
     press(Qt::Key_Left);
     EXPECT_FALSE(list()->onControl());
+}
+
+// A connected connector's page has its accounts and tools cards made after
+// the page itself: opened by keys, it still takes the keyboard on its
+// first control, and Tab goes down the page as it reads.
+TEST_F(ConnectorsKeysTest, AConnectedPageOpensOnItsFirstControlAndTabGoesDownIt)
+{
+    answer("listServerTools", JSON::array({JSON::object({{"name", "read"}, {"description", "Reads"}}),
+                                           JSON::object({{"name", "post"}, {"description", "Posts"}})}));
+    open();
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setLit(QStringLiteral("entry:bank"));
+    press(Qt::Key_Return);
+    h.advance(1s);
+    QWidget* page = layer->panel()->findChild<PluginPages*>();
+    ASSERT_TRUE(page);
+    QList<QWidget*> controls;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled())
+            controls.append(widget);
+    }
+    ASSERT_GE(controls.size(), 2) << "the tools' and the connectors' folds at least";
+    const auto top = [page](const QWidget* widget) { return widget->mapTo(page, QPoint(0, 0)).y(); };
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&](const QWidget* a, const QWidget* b) { return top(a) < top(b); });
+    EXPECT_EQ(QApplication::focusWidget(), controls.first()) << QApplication::focusWidget()->metaObject()->className();
+    for (qsizetype i = 1; i < controls.size(); ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), controls[i]) << "control " << i;
+    }
 }
 
 TEST_F(ConnectorsKeysTest, ReturnInTheSearchOpensTheFirstResult)

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,44 @@ TEST_F(SearchPanelStage, OnANarrowCardTheChosenTabIsScrolledIntoSight)
     screen->resize(1040, 760);
     h.advance(0ms);
     EXPECT_FALSE(tabs->fadedEdges());
+}
+
+// In a 520-wide window the strip runs far past the card: a tab cut at an
+// edge lies under an arrow, and the arrows and the wheel bring every tab
+// into sight without picking one.
+TEST_F(SearchPanelStage, InANarrowWindowEveryTabIsReachedByItsArrowsOrTheWheel)
+{
+    screen->resize(520, 800);
+    open();
+    TabRow* tabs = panel()->tabRow();
+    const auto inSight = [&](SearchTab tab) {
+        TabButton* button = tabs->button(tab);
+        return tabs->rect().contains(QRect(button->mapTo(tabs, QPoint(0, 0)), button->size()));
+    };
+    const auto arrowsShown = [&] {
+        return std::pair{tabs->arrow(Qt::LeftEdge)->isVisible(), tabs->arrow(Qt::RightEdge)->isVisible()};
+    };
+    ASSERT_FALSE(inSight(SearchTab::Actions));
+    EXPECT_EQ(arrowsShown(), std::pair(false, true));
+    QAbstractButton* more = tabs->arrow(Qt::RightEdge);
+    EXPECT_EQ(more->geometry().right(), tabs->rect().right());
+    EXPECT_EQ(more->focusPolicy(), Qt::NoFocus);
+    for (int click = 0; click < 8 && more->isVisible(); ++click)
+        QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_TRUE(inSight(SearchTab::Actions));
+    EXPECT_EQ(arrowsShown(), std::pair(true, false));
+    EXPECT_TRUE(tabs->button(SearchTab::All)->chosen()) << "the arrows move the strip only";
+    // A wheel turned up brings the first tabs back.
+    QWidget* strip = tabs->button(SearchTab::All)->parentWidget();
+    const QPoint at = strip->parentWidget()->rect().center();
+    for (int turn = 0; turn < 20 && tabs->scrolled() > 0; ++turn) {
+        QWheelEvent wheel(at, strip->parentWidget()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->parentWidget(), &wheel);
+    }
+    EXPECT_EQ(tabs->scrolled(), 0);
+    EXPECT_TRUE(inSight(SearchTab::All));
+    EXPECT_EQ(arrowsShown(), std::pair(false, true));
 }
 
 // The tabs lie on the card's own ground: in the dark look no band of the
