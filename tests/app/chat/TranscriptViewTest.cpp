@@ -19,6 +19,7 @@
 #include "app/render/TranscriptRules.h"
 #include "core/backend/BackendEvent.h"
 #include "app/shell/RowKinds.h"
+#include "support/PaintRegions.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -717,28 +718,8 @@ TEST_F(TranscriptFixture, AGuessedHeightIsCorrectedWhenItsRowIsLaidOut)
 
 namespace {
 
-// The regions a widget was asked to paint.
-struct PaintRegions : QObject {
-    explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
-    QRegion painted;
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-            ++paints;
-        }
-        return false;
-    }
-};
-
-qint64 areaOf(const QRegion& region)
-{
-    qint64 area = 0;
-    for (const QRect& rect : region)
-        area += qint64(rect.width()) * rect.height();
-    return area;
-}
+using test::areaOf;
+using test::PaintRegions;
 
 // The window's pixels of the view's rows, painted in parts over frames,
 // against one whole paint of them now.

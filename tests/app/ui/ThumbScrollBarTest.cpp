@@ -2,9 +2,9 @@
 #include "app/ui/ThumbScrollBar.h"
 
 #include "support/EventLoop.h"
+#include "support/PaintRegions.h"
 
 #include <QGuiApplication>
-#include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -13,30 +13,6 @@
 namespace ThumbScrollBarTests {
 
 using namespace pelmar;
-
-namespace {
-
-// What the bar is asked to paint.
-struct Painted : QObject {
-    explicit Painted(QWidget& widget) { widget.installEventFilter(this); }
-    QRegion region;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
-qint64 areaOf(const QRegion& region)
-{
-    qint64 area = 0;
-    for (const QRect& rect : region)
-        area += qint64(rect.width()) * rect.height();
-    return area;
-}
-
-} // namespace
 
 // A bar moved in small steps, as a glide moves it, repaints only the
 // places its thumb leaves and takes, nothing when the thumb stays on its
@@ -81,12 +57,12 @@ TEST(ThumbScrollBar, AMovedThumbRepaintsOnlyItsOldAndNewPlaces)
         {"leaving the end", 90000, Paints::anything},
     };
     for (const Step& step : steps) {
-        Painted painted(*bar);
+        test::PaintRegions painted(bar);
         bar->setValue(step.value);
         test::drainEvents();
-        EXPECT_EQ(painted.region.isEmpty(), step.paints == Paints::nothing) << step.what;
+        EXPECT_EQ(painted.painted.isEmpty(), step.paints == Paints::nothing) << step.what;
         if (step.paints == Paints::thumb) {
-            EXPECT_LT(areaOf(painted.region), barArea / 2) << step.what << ": the bar repainted whole";
+            EXPECT_LT(test::areaOf(painted.painted), barArea / 2) << step.what << ": the bar repainted whole";
         }
         EXPECT_TRUE(showsAWholePaint()) << step.what;
     }
