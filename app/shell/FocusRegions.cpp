@@ -94,14 +94,9 @@ FocusRegions::FocusRegions(MainScreen& screen, WindowState& window, const Overla
             };
             const bool ownColumn = keepsOwn(m_screen.sidebarColumn()) || keepsOwn(m_screen.paneColumn());
             QWidget* pane = m_screen.paneColumn();
-            QWidget* opener = m_beforePane;
-            if (!ownColumn && pane && pane->isAncestorOf(old) && opener && opener != now && opener->isVisible()
-                && opener->isEnabled() && FocusReturn::mayReturn(opener, m_beforePaneByKeys)) {
-                // The side pane closed with the keyboard it took from a
-                // control (the header's name): back to that control.
-                m_beforePane = nullptr;
-                FocusReturn::noteReturning(opener);
-                opener->setFocus(Qt::OtherFocusReason);
+            // The side pane closed with the keyboard it took from a control
+            // (the header's name): back to that control.
+            if (!ownColumn && pane && pane->isAncestorOf(old) && m_beforePane != now && returnToPaneOpener()) {
                 closed(false);
                 return;
             }
@@ -225,6 +220,17 @@ QList<QWidget*> FocusRegions::readingOrder() const
     return order;
 }
 
+bool FocusRegions::returnToPaneOpener()
+{
+    QWidget* opener = m_beforePane;
+    if (!opener || !opener->isVisible() || !opener->isEnabled() || !FocusReturn::mayReturn(opener, m_beforePaneByKeys))
+        return false;
+    m_beforePane = nullptr;
+    FocusReturn::noteReturning(opener);
+    opener->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void FocusRegions::arrange()
 {
     const QList<QWidget*> order = readingOrder();
@@ -326,16 +332,8 @@ void FocusRegions::keepKeyboard()
         return;
     // Let go of in the side pane (a field's Escape): back to the control
     // the pane took the keyboard from.
-    if (QWidget* pane = m_screen.paneColumn(); lost && pane && pane->isAncestorOf(lost)) {
-        QWidget* opener = m_beforePane;
-        if (opener && opener->isVisible() && opener->isEnabled()
-            && FocusReturn::mayReturn(opener, m_beforePaneByKeys)) {
-            m_beforePane = nullptr;
-            FocusReturn::noteReturning(opener);
-            opener->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    if (QWidget* pane = m_screen.paneColumn(); lost && pane && pane->isAncestorOf(lost) && returnToPaneOpener())
+        return;
     if (ChatPane* chat = shownChatPane(m_screen.centreColumn()); chat && lost) {
         TranscriptView* rows = chat->transcript();
         const bool byKeys = FocusRing::instance() && FocusRing::instance()->keyboardMode();

@@ -76,6 +76,9 @@ private:
     void keepKeyboard();
     // Something closed: the keyboard is settled once it is gone.
     void closed(bool displaced);
+    // Gives the keyboard back to the control the side pane took it from,
+    // when that control may take it; whether it did.
+    bool returnToPaneOpener();
     void settle();
     // A layer of the screen or a sheet that covers the window now.
     bool covered() const;
