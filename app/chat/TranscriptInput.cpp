@@ -1,5 +1,6 @@
 #include "app/chat/TranscriptView.h"
 
+#include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/ui/Theme.h"
@@ -82,6 +83,7 @@ void TranscriptView::showEvent(QShowEvent* event)
 void TranscriptView::hideEvent(QHideEvent* event)
 {
     QAbstractScrollArea::hideEvent(event);
+    m_kept->drop();
     // Leaving the chat ends its selection; a minimised window keeps it.
     if (!event->spontaneous())
         m_selection->clear();

@@ -1,6 +1,7 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/private/ActivitySlot.h"
+#include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/chat/private/ToldCards.h"
 #include "app/render/DrawingSlots.h"
@@ -17,13 +18,16 @@
 #include "core/transcript/RowWording.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QPixmap>
 #include <QTransform>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -298,13 +302,41 @@ QPointF TranscriptView::wordsPoint(QPointF viewportPoint) const
 
 void TranscriptView::paintEvent(QPaintEvent* event)
 {
-    const Look& look = m_theme.look();
     const QScopedValueRollback painting(m_painting, true);
     QPainter painter(viewport());
     // Only the rows the asked-for area touches are painted: after a scroll
     // that moved pixels, that is a band under the header's glass and one
     // under the composer's, and nothing between them.
-    const QRegion& asked = event->region();
+    QRegion asked = event->region();
+    // Only a paint onto the window's own pixels can be served from the
+    // bands kept, or tell them anything: a grab of the view paints it whole
+    // elsewhere and changes nothing on screen. While a selection is being
+    // made, every row it reaches must be painted to say what it chose.
+    QBackingStore* store = viewport()->backingStore();
+    const bool onScreen = store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
+    if (m_selection->span()) {
+        m_kept->drop();
+    } else if (onScreen) {
+        const QWindow* window = this->window()->windowHandle();
+        const KeptBands::Under under{
+            qHashMulti(0, m_theme.look().generation, m_layoutWidth, viewport()->size(), topInset()),
+            viewport()->devicePixelRatioF(),
+            window && window->format().hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32};
+        const QRegion served =
+            m_kept->serve(painter, asked, under, [this](QPainter& into, const QRegion& part) { paintRows(into, part); });
+        if (!served.isEmpty()) {
+            asked -= served;
+            if (asked.isEmpty())
+                return;
+            painter.setClipRegion(asked);
+        }
+    }
+    paintRows(painter, asked);
+}
+
+void TranscriptView::paintRows(QPainter& painter, const QRegion& asked)
+{
+    const Look& look = m_theme.look();
     const QRect dirty = asked.boundingRect();
     for (const QRect& part : asked)
         painter.fillRect(part, look.ground());

@@ -1,6 +1,7 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/private/ActivitySlot.h"
+#include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/state/ChatControl.h"
 #include "app/ui/FrameTicks.h"
@@ -302,6 +303,7 @@ void TranscriptView::repaintChanged()
     // A row patched alone with nothing else moved (no row, no scroll, no
     // animation): its own rectangle is painted again, or everything from
     // its top down when it grew or shrank.
+    m_kept->spoil();
     if (patch && patch->row < m_rows.size() && m_top == patch->top && m_heights.changes() == patch->changes
         && rowTop(patch->row) == patch->rowTop && !m_animation && m_entranceStart.isEmpty() && !m_litFading) {
         viewport()->update(patchRepaint(*patch, false));
@@ -355,6 +357,7 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         // frames: the pixels stay where they are.
         if (still.isEmpty() && !patched && !changed)
             return ShownStep::same;
+        m_kept->spoil();
         for (const auto& [top, bottom] : std::as_const(still))
             viewport()->update(QRect(0, top, viewport()->width(), bottom - top + 1));
         if (patched)
@@ -386,7 +389,12 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
             still.append({child->geometry().top(), child->geometry().bottom()});
     }
     std::sort(still.begin(), still.end());
+    const int width = viewport()->width();
+    QRegion redrawn;
+    for (const auto& [top, bottom] : std::as_const(still))
+        redrawn += QRect(0, top, width, bottom - top + 1);
     QRegion moved;
+    QRegion uncovers;
     int from = uncovered.top();
     still.append({uncovered.bottom() + 1, uncovered.bottom() + 1});
     for (const auto& [top, bottom] : std::as_const(still)) {
@@ -394,14 +402,23 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         if (band.height() > std::abs(dy)) {
             viewport()->scroll(0, -dy, band);
             moved += band;
+            uncovers += QRegion(band).subtracted(band.translated(0, -dy));
         }
         from = std::max(from, bottom + 1);
     }
     if (moved.isEmpty())
         return ShownStep::repaint;
-    viewport()->update(QRegion(viewport()->rect()).subtracted(moved));
-    if (patched)
-        viewport()->update(patchRepaint(*patch, true));
+    const QRegion ask = QRegion(viewport()->rect()).subtracted(moved);
+    viewport()->update(ask);
+    if (patched) {
+        const QRect repaint = patchRepaint(*patch, true);
+        viewport()->update(repaint);
+        redrawn += repaint;
+    }
+    const int height = viewport()->height();
+    m_kept->stepped({shown.top, m_top, dy, QRect(0, 0, width, uncovered.top()),
+                     QRect(0, uncovered.bottom() + 1, width, height - uncovered.bottom() - 1), redrawn,
+                     ask | redrawn | uncovers});
     return ShownStep::moved;
 }
 

@@ -1,6 +1,7 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/private/ActivitySlot.h"
+#include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/chat/private/ToldCards.h"
 #include "app/render/DrawingSlots.h"
@@ -126,7 +127,7 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
                                QString agentId, QWidget* parent)
     : QAbstractScrollArea(parent), m_parts(std::move(parts)), m_theme(m_parts.rows.theme), m_clock(m_parts.rows.clock),
       m_store(m_parts.rows.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId)),
-      m_toldCards(std::make_unique<ToldCards>())
+      m_toldCards(std::make_unique<ToldCards>()), m_kept(std::make_unique<KeptBands>())
 {
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);

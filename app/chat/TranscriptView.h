@@ -33,6 +33,7 @@ class ChatControl;
 class Clock;
 class DrawingSlots;
 class FrameTicks;
+class KeptBands;
 class PeekCatcher;
 class Theme;
 class ToldCards;
@@ -309,6 +310,9 @@ private:
     bool rowPointerEvent(QEvent* event);
     std::optional<std::pair<qsizetype, QRectF>> paintedRowAt(QPointF point);
     void leaveRow();
+    // The rows, the keyboard's ring and the times that peek in, over the
+    // ground, where `asked` is to be painted.
+    void paintRows(QPainter& painter, const QRegion& asked);
     // The keyboard's row (TranscriptKeys.cpp).
     void paintFocusRow(QPainter& painter);
     void stepFocusRow(ListKeys::Move move);
@@ -450,6 +454,8 @@ private:
     // The cards a reader was last told the keyboard was on, whose widgets
     // stay for it (hidden) when their rows leave the view.
     std::unique_ptr<ToldCards> m_toldCards;
+    // What was painted under the glass, kept while the view glides.
+    std::unique_ptr<KeptBands> m_kept;
     std::unique_ptr<RowHost> m_host;
     QString m_pointerRow;
     QString m_pressRow;

@@ -905,6 +905,42 @@ TEST_F(TranscriptFixture, APatchBetweenTheGlidesFramesRepaintsTheReplyFromItsLas
     EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
 }
 
+// A reply streaming in under the composer's glass while the view follows
+// it: each patch changes lines the glass lies over, and at every patch and
+// every frame of the glide the window shows what a whole paint shows.
+TEST_F(TranscriptFixture, AReplyStreamingUnderGlassShowsWhatAWholePaintShowsAtEveryStep)
+{
+    auto streaming = [&](const QString& text) {
+        Entry entry = lines.agent("live", text);
+        entry.raw = entry.raw.setting("isStreaming", true);
+        return entry;
+    };
+    QString reply = QString("The figures for the quarter are in, and they read well. ").repeated(3);
+    lines.addAgent(50);
+    lines.entries.append(streaming(reply));
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    ASSERT_TRUE(view->pinned());
+    // The composer's glass reaches up over the reply's last lines.
+    const int glass = view->height() - int(view->rowRect("live")->bottom()) + int(px(40));
+    coverWithGlass({QRect(0, 0, view->width(), 90), QRect(0, view->height() - glass, view->width(), glass)});
+    test::drainEvents();
+    const double before = view->scrollTop();
+
+    int wrong = 0;
+    for (int words = 0; words < 12; ++words) {
+        reply += u"and more words of it ";
+        upsert(streaming(reply));
+        wrong += showsAWholePaint(*view) ? 0 : 1;
+        advance(16ms);
+        test::drainEvents();
+        wrong += showsAWholePaint(*view) ? 0 : 1;
+    }
+    EXPECT_GT(view->scrollTop(), before + 20) << "the view did not follow the reply";
+    EXPECT_EQ(wrong, 0) << "steps at which the window showed other pixels than a whole paint";
+}
+
 // A row arriving at the end, with the view where it stood: the rows above
 // it keep their pixels, and only what lies from it down is painted again,
 // whether the view then glides to it or stays up the chat; at every step
