@@ -44,8 +44,11 @@ QRect uncoveredPart(const QWidget& widget)
         const QWidget* parent = level->parentWidget();
         const QObjectList& siblings = parent->children();
         for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
-            const auto* over = qobject_cast<const QWidget*>(siblings[i]);
-            if (!over || !over->isVisible() || over->isWindow())
+            // Walked without a cast each, as on every frame of a glide.
+            if (!siblings[i]->isWidgetType())
+                continue;
+            const auto* over = static_cast<const QWidget*>(siblings[i]);
+            if (!over->isVisible() || over->isWindow())
                 continue;
             QRect covered = over->geometry();
             if (const QGraphicsEffect* effect = over->graphicsEffect())
