@@ -414,7 +414,15 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
     const QRegion ask = QRegion(viewport()->rect()).subtracted(moved);
     viewport()->update(ask);
     if (patched) {
-        const QRect repaint = patchRepaint(*patch, true);
+        QRect repaint = patchRepaint(*patch, true);
+        // Below the last row lies only the ground, which the move left as
+        // it was: its repaint ends a little past where the row ends now or
+        // ended before, not at the view's end under the composer's glass.
+        if (patch->row == m_rows.size() - 1) {
+            const double top = topInset() + patch->rowTop - m_top;
+            const double bottom = top + std::max(m_heights.height(patch->row), patch->height) + look.pt(22);
+            repaint.setBottom(std::min(repaint.bottom(), int(std::ceil(bottom))));
+        }
         viewport()->update(repaint);
         redrawn += repaint;
     }
