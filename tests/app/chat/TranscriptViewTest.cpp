@@ -75,6 +75,23 @@ struct TranscriptFixture : ::testing::Test {
         app.chats().rebuildRows(lines.agentId);
         test::drainEvents();
     }
+    // The agent's reply "live" as the stream sends it while it is written.
+    Entry streaming(const QString& text)
+    {
+        Entry entry = lines.agent("live", text);
+        entry.raw = entry.raw.setting("isStreaming", true);
+        return entry;
+    }
+    // A chat of fifty messages whose last, the agent's reply, is still
+    // being written, open at its end.
+    void openOnAReplyBeingWritten(const QString& text)
+    {
+        lines.addAgent(50);
+        lines.entries.append(streaming(text));
+        open(0);
+        advance(1000ms);
+        test::drainEvents();
+    }
     // Glass stacked over the view where the window's header and composer
     // stand: it draws nothing of its own, so the rows show through.
     void coverWithGlass(std::initializer_list<QRect> places)
@@ -735,11 +752,6 @@ bool showsAWholePaint(TranscriptView& view)
 
 TEST_F(TranscriptFixture, AStreamedPatchLaysOutAndPaintsItsRowAlone)
 {
-    auto streaming = [&](const QString& text) {
-        Entry entry = lines.agent("live", text);
-        entry.raw = entry.raw.setting("isStreaming", true);
-        return entry;
-    };
     lines.addAgent(200);
     lines.entries.append(streaming("Here is what I found"));
     open(0);
@@ -772,17 +784,8 @@ TEST_F(TranscriptFixture, AStreamedPatchLaysOutAndPaintsItsRowAlone)
 // what the window then shows is what a full paint shows.
 TEST_F(TranscriptFixture, AStreamedWordRepaintsTheReplyFromItsLastLine)
 {
-    auto streaming = [&](const QString& text) {
-        Entry entry = lines.agent("live", text);
-        entry.raw = entry.raw.setting("isStreaming", true);
-        return entry;
-    };
     const QString reply = QString("The figures for the quarter are in, and they read well. ").repeated(12);
-    lines.addAgent(50);
-    lines.entries.append(streaming(reply + "More"));
-    open(0);
-    advance(1000ms);
-    test::drainEvents();
+    openOnAReplyBeingWritten(reply + "More");
     ASSERT_EQ(view->rows().constLast().id(), u"live");
     PaintRegions regions(view->viewport());
     upsert(streaming(reply + "More words"));
@@ -809,17 +812,8 @@ TEST_F(TranscriptFixture, AStreamedWordRepaintsTheReplyFromItsLastLine)
 // and what the window shows after it is what a whole paint shows.
 TEST_F(TranscriptFixture, TheGlideAfterAGrowingReplyMovesPixelsAndPaintsTheNewLinesOnly)
 {
-    auto streaming = [&](const QString& text) {
-        Entry entry = lines.agent("live", text);
-        entry.raw = entry.raw.setting("isStreaming", true);
-        return entry;
-    };
     const QString start = QString("The figures for the quarter are in, and they read well. ").repeated(3);
-    lines.addAgent(50);
-    lines.entries.append(streaming(start));
-    open(0);
-    advance(1000ms);
-    test::drainEvents();
+    openOnAReplyBeingWritten(start);
     ASSERT_TRUE(view->pinned());
     const double before = view->scrollTop();
 
@@ -860,17 +854,8 @@ TEST_F(TranscriptFixture, TheGlideAfterAGrowingReplyMovesPixelsAndPaintsTheNewLi
 // window shows what a whole paint shows.
 TEST_F(TranscriptFixture, APatchBetweenTheGlidesFramesRepaintsTheReplyFromItsLastLine)
 {
-    auto streaming = [&](const QString& text) {
-        Entry entry = lines.agent("live", text);
-        entry.raw = entry.raw.setting("isStreaming", true);
-        return entry;
-    };
     QString reply = QString("The figures for the quarter are in, and they read well. ").repeated(3);
-    lines.addAgent(50);
-    lines.entries.append(streaming(reply));
-    open(0);
-    advance(1000ms);
-    test::drainEvents();
+    openOnAReplyBeingWritten(reply);
     ASSERT_TRUE(view->pinned());
     const double before = view->scrollTop();
     reply += QString("And more of it, line by line. ").repeated(8);
@@ -910,17 +895,8 @@ TEST_F(TranscriptFixture, APatchBetweenTheGlidesFramesRepaintsTheReplyFromItsLas
 // every frame of the glide the window shows what a whole paint shows.
 TEST_F(TranscriptFixture, AReplyStreamingUnderGlassShowsWhatAWholePaintShowsAtEveryStep)
 {
-    auto streaming = [&](const QString& text) {
-        Entry entry = lines.agent("live", text);
-        entry.raw = entry.raw.setting("isStreaming", true);
-        return entry;
-    };
     QString reply = QString("The figures for the quarter are in, and they read well. ").repeated(3);
-    lines.addAgent(50);
-    lines.entries.append(streaming(reply));
-    open(0);
-    advance(1000ms);
-    test::drainEvents();
+    openOnAReplyBeingWritten(reply);
     ASSERT_TRUE(view->pinned());
     // The composer's glass reaches up over the reply's last lines.
     const int glass = view->height() - int(view->rowRect("live")->bottom()) + int(px(40));
