@@ -401,8 +401,11 @@ void TranscriptView::paintRows(QPainter& painter, const QRegion& asked)
             // After a scroll that moved pixels, a row is drawn only as far
             // as the band it stands under shows it: its shape and lines stop
             // at the clip instead of running on through the moved middle.
+            // Within the clip already set: a band's kept picture holds
+            // pixels outside what is painted into it, and no window's clip
+            // keeps a row off them.
             if (asked.rectCount() > 1)
-                painter.setClipRect(asked.intersected(reached).boundingRect());
+                painter.setClipRect(asked.intersected(reached).boundingRect(), Qt::IntersectClip);
             painter.translate(x - (mine ? peek : 0), top + outer);
             if (auto entrance = m_entranceStart.find(id); entrance != m_entranceStart.end()) {
                 if (entrance.value() < 0)

@@ -890,6 +890,35 @@ TEST_F(TranscriptFixture, APatchBetweenTheGlidesFramesRepaintsTheReplyFromItsLas
     EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
 }
 
+// Something standing still over the rows under the header's glass (as the
+// find bar does) while a long reply glides under it: what the band keeps
+// is painted anew only where the reply slid in and where the still thing
+// stands, and at every frame the window shows what a whole paint shows.
+TEST_F(TranscriptFixture, AGlideUnderGlassWithSomethingStandingInItShowsWhatAWholePaintShows)
+{
+    lines.addAgent(50);
+    open(0);
+    advance(1000ms);
+    test::drainEvents();
+    coverWithGlass({QRect(0, 0, view->width(), 120), QRect(0, view->height() - 70, view->width(), 70)});
+    // Drawn over the rows, not instead of them, as the activity line is.
+    auto* still = new QWidget(view->viewport());
+    still->setGeometry(40, 30, 60, 20);
+    still->show();
+    test::drainEvents();
+    const double before = view->scrollTop();
+
+    upsert(lines.agent("long", QString("A long answer that fills the view, line by line. ").repeated(60)));
+    int wrong = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        advance(16ms);
+        test::drainEvents();
+        wrong += showsAWholePaint(*view) ? 0 : 1;
+    }
+    EXPECT_GT(view->scrollTop(), before + 20) << "the view did not glide";
+    EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
+}
+
 // A reply streaming in under the composer's glass while the view follows
 // it: each patch changes lines the glass lies over, and at every patch and
 // every frame of the glide the window shows what a whole paint shows.
