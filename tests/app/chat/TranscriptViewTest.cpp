@@ -890,10 +890,10 @@ TEST_F(TranscriptFixture, APatchBetweenTheGlidesFramesRepaintsTheReplyFromItsLas
     EXPECT_EQ(wrong, 0) << "frames in which the window showed other pixels than a whole paint";
 }
 
-// Something standing still over the rows under the header's glass (as the
-// find bar does) while a long reply glides under it: what the band keeps
-// is painted anew only where the reply slid in and where the still thing
-// stands, and at every frame the window shows what a whole paint shows.
+// Something standing still over the rows under the header's glass while
+// a long reply glides under it: what the band keeps is painted anew only
+// where the reply slid in and where the still thing stands, and at every
+// frame the window shows what a whole paint shows.
 TEST_F(TranscriptFixture, AGlideUnderGlassWithSomethingStandingInItShowsWhatAWholePaintShows)
 {
     lines.addAgent(50);
