@@ -303,10 +303,12 @@ void TranscriptView::repaintChanged()
     // A frame that moved nothing has nothing new to show.
     if (step == ShownStep::moved || (step == ShownStep::same && m_frame))
         return;
+    // A repaint that is no move of the pixels may change what lies under
+    // the glass: no band kept from before is trusted.
+    m_kept->spoil();
     // A row patched alone with nothing else moved (no row, no scroll, no
     // animation): its own rectangle is painted again, or everything from
     // its top down when it grew or shrank.
-    m_kept->spoil();
     if (patch && patch->row < m_rows.size() && m_top == patch->top && m_heights.changes() == patch->changes
         && rowTop(patch->row) == patch->rowTop && !m_animation && m_entranceStart.isEmpty() && !m_litFading) {
         viewport()->update(patchRepaint(*patch, false));
