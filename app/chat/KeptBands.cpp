@@ -58,7 +58,7 @@ QRegion KeptBands::serve(QPainter& onto, const QRegion& asked, const Under& unde
     for (size_t i = 0; i < m_bands.size(); ++i) {
         std::optional<Band>& band = m_bands[i];
         const QRect rect = !step ? QRect() : i == 0 ? step->top : step->bottom;
-        if (band && (step ? band->rect != rect : asked.intersects(band->rect)))
+        if (band && step && band->rect != rect)
             band.reset();
         if (!trusted || rect.isEmpty() || !QRegion(rect).subtracted(asked).isEmpty()) {
             if (band && asked.intersects(band->rect))
