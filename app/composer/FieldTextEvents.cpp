@@ -2,7 +2,7 @@
 
 #include "app/composer/private/FieldAccessible.h"
 #include "app/composer/FieldTextView.h"
-#include "app/ui/AccessibleHandlers.h"
+#include "app/ui/AccessibleUpdates.h"
 
 #include <QAccessible>
 #include <QObject>
@@ -14,8 +14,6 @@
 namespace pelmar {
 
 namespace {
-
-QAccessible::UpdateHandler previousHandler = nullptr;
 
 // The field's spoken text as of its last event, kept with the field: an
 // edit's removed words are read from it (the document no longer holds
@@ -49,11 +47,6 @@ QString spokenBetween(const FieldAccessible::Spoken& spoken, int from, int to)
 {
     const int start = spokenAt(spoken, from);
     return spoken.text.mid(start, std::max(0, spokenAt(spoken, to) - start));
-}
-
-void forward(QAccessibleEvent* event)
-{
-    AccessibleHandlers::forward(previousHandler, event);
 }
 
 // The event told in the spoken text; none when it needs no change.
@@ -109,12 +102,6 @@ std::unique_ptr<QAccessibleEvent> spokenEvent(QAccessibleEvent* event, FieldText
     }
 }
 
-void fieldTextHandler(QAccessibleEvent* event)
-{
-    const std::unique_ptr<QAccessibleEvent> spoken = FieldTextEvents::told(event);
-    forward(spoken ? spoken.get() : event);
-}
-
 } // namespace
 
 std::unique_ptr<QAccessibleEvent> FieldTextEvents::told(QAccessibleEvent* event)
@@ -136,11 +123,7 @@ std::unique_ptr<QAccessibleEvent> FieldTextEvents::told(QAccessibleEvent* event)
 
 void FieldTextEvents::install()
 {
-    // Ahead of whichever handler is there now (a test may have put its own
-    // in place since), passing every event on to it.
-    const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(fieldTextHandler);
-    if (current != fieldTextHandler)
-        previousHandler = current;
+    AccessibleUpdates::addTeller(&FieldTextEvents::told);
 }
 
 } // namespace pelmar

@@ -13,6 +13,7 @@
 #include "app/state/SettingsState.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/AccessibleUpdates.h"
 #include "app/ui/FocusRing.h"
 #include "app/ui/ScrollStops.h"
 #include "core/store/AppStore.h"
@@ -28,6 +29,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent) : QMainWindow(paren
     // Before anything tells a reader of the window: its element is made on
     // the first telling, and kept.
     AccessibleRoles::install();
+    // The one handler every part of the window tells a reader through, in
+    // place before any part is made (each part also asks for it).
+    AccessibleUpdates::install();
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Pelmar"));
     if (!FocusRing::instance())

@@ -1,8 +1,7 @@
 #include "app/ui/AccessibleQuiet.h"
 
-#include "app/ui/AccessibleHandlers.h"
+#include "app/ui/AccessibleUpdates.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QHash>
 #include <QWidget>
@@ -25,27 +24,6 @@ QHash<const QObject*, Held>& held()
     return widgets;
 }
 
-QAccessible::UpdateHandler previousHandler = nullptr;
-
-void quietHandler(QAccessibleEvent* event)
-{
-    if (!holds(event->object()))
-        AccessibleHandlers::forward(previousHandler, event);
-}
-
-// Ahead of whichever handler is there (once in the chain), passing every
-// event it doesn't hold back on to it.
-void install()
-{
-    static const bool installed = [] {
-        const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(quietHandler);
-        if (current != quietHandler)
-            previousHandler = current;
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
 // Forgets a widget once it is all but gone: a widget tells its end after
 // its parts have told theirs, and those are held back too.
 class Forget final : public QObject {
@@ -60,7 +38,8 @@ public:
 
 Held& entry(QWidget* widget)
 {
-    install();
+    // The window's handler consults `holds` for every event.
+    AccessibleUpdates::install();
     auto it = held().find(widget);
     if (it == held().end()) {
         static Forget forget;

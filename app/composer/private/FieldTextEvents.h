@@ -11,12 +11,12 @@ namespace pelmar {
 // where a chip is one object character. These are told again in the
 // field's accessible text (a chip as its title, `FieldAccessible`): the
 // caret's offset, an edit's offset and its inserted and removed words, a
-// selection's ends. Every other event goes on untouched, to the handler
-// that was there before.
+// selection's ends. Every other event goes on untouched.
 namespace FieldTextEvents {
 
-// Puts the translation ahead of the handler in place now (at most once
-// in the chain); the field's view calls it as it is made.
+// Makes the translation one the window's update handler asks; the
+// field's view calls it as it is made, and any call after the first does
+// nothing.
 void install();
 
 // The event as the handler passes it on: a caret, edit or selection event
