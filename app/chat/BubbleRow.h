@@ -86,6 +86,9 @@ namespace FoldingText {
 
 constexpr double foldAbove = 161;
 constexpr double foldedHeight = 160;
+// A closed fold of a text longer than this many characters is laid out
+// only a line past the fold; shorter ones are laid out whole.
+constexpr qsizetype wholeLayoutLimit = 4096;
 inline bool folds(double fullPt)
 {
     return fullPt > foldAbove;
@@ -148,8 +151,11 @@ public:
     const BubbleRow::Corners& corners() const { return m_corners; }
     bool folds() const { return m_folds; }
     bool isOpen() const { return m_open; }
-    // The text's full height in points (the folding rule's measure).
+    // The text's height in points as far as it is laid out (the folding
+    // rule's measure): all of it, but for a long text folded shut.
     double fullTextPt() const { return m_fullPt; }
+    // The user's own text, when the bubble shows one.
+    const MessageTextView* ownText() const { return m_ownText.get(); }
     QColor fill() const { return m_fill; }
     bool hasHairline() const { return m_hairline.alpha() > 0; }
 

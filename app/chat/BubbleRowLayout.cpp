@@ -398,11 +398,19 @@ void BubbleLayout::layOwnText(const RowInput& input, double columnPx)
     text.replace(u'\n', QChar::LineSeparator);
     m_ownText = std::make_unique<MessageTextView>(findMarkedText(text, input.find, look, true), style, look);
     const qreal maxText = std::max<qreal>(1, columnPx - 2 * padX);
-    const qreal full = m_ownText->layout(maxText);
+    m_open = m_host && m_host->unfolded.contains(bubble.id);
+    // A long text shows folded, 160 pt of it, until it is opened: a very
+    // long one is laid out a line past the fold and no further until then,
+    // so that a message of any length shows at once. (Laid out that far it
+    // folds: the whole is taller still.)
+    const bool cut = !m_open && text.size() > FoldingText::wholeLayoutLimit;
+    const qreal full = cut ? m_ownText->layout(maxText, look.pt(FoldingText::foldAbove + pitch))
+                           : m_ownText->layout(maxText);
     m_fullPt = full / look.scale;
     m_folds = FoldingText::folds(m_fullPt);
-    m_open = m_host && m_host->unfolded.contains(bubble.id);
     qreal textHeight = m_folds && !m_open ? look.pt(FoldingText::foldedHeight) : full;
+    // As wide as its widest line laid out (of a very long text folded
+    // shut, its first lines).
     qreal textWidth = std::ceil(std::min(maxText, m_ownText->naturalWidth()));
     qreal inner = textHeight;
     qreal toggleWidth = 0;

@@ -12,6 +12,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace pelmar {
@@ -42,7 +43,8 @@ qreal lineSpacingFor(const QFont& font, qreal lineHeight)
 MessageTextView::MessageTextView(StyledText text, Style style, const Look& look, Picture picture)
     : m_text(std::move(text)), m_style(std::move(style)), m_look(look), m_picture(std::move(picture))
 {
-    build();
+    // A long text is laid out whole only when asked to be.
+    build(std::min(m_text.text.size(), headSize()));
 }
 
 MessageTextView::~MessageTextView() = default;
@@ -59,20 +61,24 @@ QFont MessageTextView::fontOf(const TextSpan& span) const
     return font;
 }
 
-void MessageTextView::build()
+void MessageTextView::build(qsizetype length)
 {
     TextSpan plain;
     const QFont base = fontOf(plain);
     const QFontMetricsF metrics(base);
     m_ascent = metrics.ascent();
     m_descent = metrics.descent();
-    m_layout = std::make_unique<QTextLayout>(m_text.text, base);
+    m_built = length;
+    m_layout = std::make_unique<QTextLayout>(length < m_text.text.size() ? m_text.text.left(length) : m_text.text,
+                                             base);
     m_layout->setCacheEnabled(true);
     QList<QTextLayout::FormatRange> formats;
     formats.reserve(m_text.spans.size());
     const QColor linkColour = m_look.info();
     QHash<quint64, QFont> fonts;
     for (const TextSpan& span : m_text.spans) {
+        if (span.start >= length)
+            break;
         QTextCharFormat format;
         if (span.object.kind != TextObject::Kind::none) {
             QFont font = base;
@@ -96,16 +102,54 @@ void MessageTextView::build()
         }
         if (span.background)
             format.setBackground(*span.background);
-        formats.append({int(span.start), int(span.length), format});
+        formats.append({int(span.start), int(std::min(span.length, length - span.start)), format});
     }
     m_layout->setFormats(formats);
 }
 
 qreal MessageTextView::layout(qreal width)
 {
-    if (width == m_width)
+    return layout(width, std::numeric_limits<qreal>::infinity());
+}
+
+qreal MessageTextView::layout(qreal width, qreal enough)
+{
+    // What is laid out already serves when it reaches as far.
+    if (width == m_width && (m_complete || enough <= m_enough))
         return m_height;
     m_width = width;
+    m_enough = enough;
+    // A long text asked for its first lines gives the layout only its head,
+    // which those lines cannot run past: the rest is neither read for its
+    // breaks nor styled. Should the lines reach the head's end, the whole
+    // text is laid out after all.
+    const qsizetype whole = m_text.text.size();
+    if (std::isfinite(enough) && whole > headLength) {
+        const qsizetype head = headSize();
+        if (m_built != head)
+            build(head);
+        if (layLines(width, enough))
+            return m_height;
+    }
+    if (m_built != whole)
+        build(whole);
+    layLines(width, enough);
+    return m_height;
+}
+
+qsizetype MessageTextView::headSize() const
+{
+    if (m_text.text.size() <= headLength)
+        return m_text.text.size();
+    // Not between the halves of a surrogate pair.
+    return m_text.text.at(headLength).isLowSurrogate() ? headLength - 1 : headLength;
+}
+
+bool MessageTextView::layLines(qreal width, qreal enough)
+{
+    const qsizetype whole = m_text.text.size();
+    m_complete = true;
+    bool reached = true;
     QTextOption option;
     option.setWrapMode(m_style.wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     m_layout->setTextOption(option);
@@ -143,13 +187,27 @@ qreal MessageTextView::layout(qreal width)
         m_lineTops.append(y);
         m_lineBottoms.append(y + pitch);
         y += pitch;
+        // Enough shows: the lines after this one wait until they are asked
+        // for. Lines that ended near the head's end might have broken
+        // otherwise in the whole text.
+        const qsizetype end = line.textStart() + line.textLength();
+        if (y > enough && end < whole) {
+            m_complete = false;
+            reached = m_built == whole || end + headMargin <= m_built;
+            break;
+        }
     }
     m_layout->endLayout();
+    if (m_built < whole && m_complete)
+        reached = false;
     m_height = y;
     m_firstBaseline = m_baselines.isEmpty() ? 0 : m_baselines.first();
 
-    // Where the pills and links are: one spot per agent per line.
+    // Where the pills and links are: one spot per agent per line. The spans
+    // cover the text in order and so do the lines: each line looks only at
+    // the spans from the first that reaches into it.
     m_spots = {};
+    qsizetype firstSpan = 0;
     for (int i = 0; i < m_layout->lineCount(); ++i) {
         const QTextLine line = m_layout->lineAt(i);
         const qsizetype from = line.textStart(), to = line.textStart() + line.textLength();
@@ -160,7 +218,11 @@ qreal MessageTextView::layout(qreal width)
                 m_spots.spots.append(*open);
             open.reset();
         };
-        for (const TextSpan& span : m_text.spans) {
+        while (firstSpan < m_text.spans.size()
+               && m_text.spans[firstSpan].start + m_text.spans[firstSpan].length <= from)
+            ++firstSpan;
+        for (qsizetype s = firstSpan; s < m_text.spans.size() && m_text.spans[s].start < to; ++s) {
+            const TextSpan& span = m_text.spans[s];
             if (!textViewTouches(span, from, to))
                 continue;
             if (!span.linkRun && span.mentionAgent.isEmpty()) {
@@ -186,7 +248,7 @@ qreal MessageTextView::layout(qreal width)
         }
         close();
     }
-    return m_height;
+    return reached;
 }
 
 MessageTextView::Choice MessageTextView::choose(const WordSpan& span) const
@@ -205,6 +267,7 @@ MessageTextView::Choice MessageTextView::choose(const WordSpan& span) const
     std::unordered_map<qsizetype, Word> words;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text.text);
     const int lines = m_layout->lineCount();
+    qsizetype firstSpan = 0;
     for (int i = 0; i < lines; ++i) {
         const QTextLine line = m_layout->lineAt(i);
         const qreal top = m_lineTops[i];
@@ -225,7 +288,11 @@ MessageTextView::Choice MessageTextView::choose(const WordSpan& span) const
         const qsizetype from = line.textStart(), to = line.textStart() + line.textLength();
         qreal left = 1e12, right = -1e12;
         bool any = false;
-        for (const TextSpan& s : m_text.spans) {
+        while (firstSpan < m_text.spans.size()
+               && m_text.spans[firstSpan].start + m_text.spans[firstSpan].length <= from)
+            ++firstSpan;
+        for (qsizetype at = firstSpan; at < m_text.spans.size() && m_text.spans[at].start < to; ++at) {
+            const TextSpan& s = m_text.spans[at];
             if (!textViewTouches(s, from, to))
                 continue;
             Word* word = nullptr;

@@ -79,6 +79,12 @@ public:
     // Lays the text out at `width` pixels (again only when it changed) and
     // answers its height. Without wrapping the width only aligns it.
     qreal layout(qreal width);
+    // The same, but only as far as a line ending below `enough` pixels
+    // from the top: a long text of which that much shows is laid out no
+    // further (the rest when asked for it). Answers the height laid out.
+    qreal layout(qreal width, qreal enough);
+    // Whether every line is laid out.
+    bool complete() const { return m_complete; }
     qreal height() const { return m_height; }
     // The widest line as laid out.
     qreal naturalWidth() const { return m_naturalWidth; }
@@ -109,7 +115,19 @@ public:
     qreal unchangedAbove(const MessageTextView& before) const;
 
 private:
-    void build();
+    // How much of a long text the layout is given when only its first
+    // lines are asked for, and how far from that head's end their last line
+    // must end (UTF-16 units).
+    static constexpr qsizetype headLength = 8192;
+    static constexpr qsizetype headMargin = 1024;
+
+    // The head's length for this text (all of a short one).
+    qsizetype headSize() const;
+    // A layout of the text's first `length` units.
+    void build(qsizetype length);
+    // Lays out lines until one ends below `enough`; false when they came
+    // too near the end of a head, so the whole text must be laid out.
+    bool layLines(qreal width, qreal enough);
     void paintPills(QPainter& painter) const;
     void paintObjects(QPainter& painter) const;
     QFont fontOf(const TextSpan& span) const;
@@ -122,7 +140,12 @@ private:
     QList<qreal> m_baselines;
     QList<qreal> m_lineTops;
     QList<qreal> m_lineBottoms;
+    // How much of the text the layout holds.
+    qsizetype m_built = 0;
     qreal m_width = -1;
+    // How far down the last layout went (infinite: all of it).
+    qreal m_enough = 0;
+    bool m_complete = false;
     qreal m_height = 0;
     qreal m_naturalWidth = 0;
     qreal m_firstBaseline = 0;

@@ -493,6 +493,40 @@ TEST_F(RowsInView, ALongOwnTextFoldsOpensAndKeepsItsStateWhenNarrowed)
     EXPECT_TRUE(bubble("long")->isOpen());
 }
 
+// A message of 200 KB shows folded as a short long one does, laid out a
+// line past its fold and no further; opened, it is laid out whole.
+TEST_F(RowsInView, AVeryLongOwnTextIsLaidOutOnlyPastItsFoldUntilOpened)
+{
+    QString note;
+    for (int i = 0; i < 12; ++i)
+        note += QStringLiteral("A line of a long note that runs on and on across the whole of the bubble, and on "
+                               "again, and wraps where it must.\n");
+    QString huge;
+    while (huge.size() < 200'000)
+        huge += note;
+    lines.entries.append(lines.mine("note", note.trimmed()));
+    lines.entries.append(lines.mine("huge", huge.trimmed()));
+    open();
+    const BubbleLayout* folded = bubble("huge");
+    const BubbleLayout* short12 = bubble("note");
+    ASSERT_TRUE(folded && short12);
+    ASSERT_TRUE(folded->ownText() && short12->ownText());
+    EXPECT_TRUE(folded->folds());
+    EXPECT_TRUE(folded->spotNamed("Show more"));
+    EXPECT_FALSE(folded->ownText()->complete());
+    EXPECT_TRUE(short12->ownText()->complete());
+    // The same lines shown, in a bubble of the same size.
+    EXPECT_EQ(folded->bubbleRect().size(), short12->bubbleRect().size());
+    const double foldedHeight = folded->bubbleRect().height();
+
+    clickSpot("huge", "Show more");
+    const BubbleLayout* opened = bubble("huge");
+    ASSERT_TRUE(opened && opened->ownText());
+    EXPECT_TRUE(opened->isOpen());
+    EXPECT_TRUE(opened->ownText()->complete());
+    EXPECT_GT(opened->bubbleRect().height(), 100 * foldedHeight);
+}
+
 TEST_F(RowsInView, RoutinesOpenInThePaneSelectingAnotherAgentFirst)
 {
     AppContext& context = *app.context;

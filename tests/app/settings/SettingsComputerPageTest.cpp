@@ -11,6 +11,7 @@
 #include "core/store/ServiceLink.h"
 #include "desktop/DesktopLocalPermission.h"
 
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
