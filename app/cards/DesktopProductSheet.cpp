@@ -11,6 +11,7 @@
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Controls.h"
 #include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 #include "core/base/Detach.h"
 #include "core/store/CardAnswers.h"
@@ -27,6 +28,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -340,7 +342,8 @@ void DesktopProductSheet::apply()
     top->setSpacing(look.px(28));
     static_cast<QVBoxLayout*>(top->itemAt(1)->layout())->setContentsMargins(0, look.px(8), 0, 0);
 
-    m_picture->setFixedSize(look.px(340), look.px(340));
+    const int side = pictureSide();
+    m_picture->setFixedSize(side, side);
     m_picture->set(product.imageURL, m_agentId, look, true, 16, DesktopProductPicture::Border::Inside,
                    colours.hairline);
     m_soldBy->set(product.soldByLine(), cardFont(look, 13), colours.grey);
@@ -402,8 +405,20 @@ void DesktopProductSheet::apply()
     update();
 }
 
+int DesktopProductSheet::pictureSide() const
+{
+    // The picture gives way to the words beside it in a sheet narrower than
+    // its own width (a small window): the paddings and the gap take 84 pt,
+    // the detail column keeps at least 200, and the page's scroll bar its
+    // width.
+    const int room = width() - m_area->verticalScrollBar()->sizeHint().width() - m_look.px(28 * 3 + 200);
+    return std::clamp(room, m_look.px(120), m_look.px(340));
+}
+
 void DesktopProductSheet::resizeEvent(QResizeEvent*)
 {
+    if (const int side = pictureSide(); m_picture->width() != side)
+        m_picture->setFixedSize(side, side);
     m_area->setGeometry(rect());
     const int side = m_look.px(32);
     m_close->setGeometry(width() - m_look.px(12) - side, m_look.px(12), side, side);
@@ -503,10 +518,7 @@ void ProductSheetLayer::place()
 {
     QWidget* window = parentWidget();
     setGeometry(window->rect());
-    const QSize wanted = m_sheet->sizeHint();
-    const QSize size(std::min(wanted.width(), std::max(0, width() - 40)),
-                     std::min(wanted.height(), std::max(0, height() - 40)));
-    m_sheet->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    m_sheet->setGeometry(SheetRoom::centred(m_sheet->sizeHint(), size(), m_theme.look()));
     update();
 }
 

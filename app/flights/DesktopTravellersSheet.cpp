@@ -9,6 +9,7 @@
 #include "app/ui/Controls.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/ProminentButton.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -290,6 +291,8 @@ DesktopTravellersSheet::DesktopTravellersSheet(CardAnswers& cards, Theme& theme,
 
 DesktopTravellersSheet::~DesktopTravellersSheet() = default;
 
+// Its own size; in a window smaller than that the layer gives it the room
+// there is, and the groups scroll between the title bar and "Continue".
 QSize DesktopTravellersSheet::sizeHint() const
 {
     const Look& look = m_theme.look();
@@ -300,7 +303,6 @@ void DesktopTravellersSheet::restyle()
 {
     const Look& look = m_theme.look();
     const BookedFlight& flight = m_flow.card().flight;
-    setFixedSize(sizeHint());
 
     auto margins = [&](QLayout* layout, qreal left, qreal top, qreal right, qreal bottom, qreal spacing) {
         layout->setContentsMargins(look.px(left), look.px(top), look.px(right), look.px(bottom));
@@ -493,10 +495,8 @@ void DesktopTravellersLayer::place()
 {
     QWidget* window = parentWidget();
     setGeometry(window->rect());
-    const QSize size = m_sheet ? m_sheet->sizeHint() : QSize();
     if (m_sheet)
-        m_sheet->setGeometry((width() - size.width()) / 2, std::max(0, (height() - size.height()) / 2), size.width(),
-                             size.height());
+        m_sheet->setGeometry(SheetRoom::centred(m_sheet->sizeHint(), size(), m_theme.look()));
     update();
 }
 

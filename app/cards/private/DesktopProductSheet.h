@@ -183,6 +183,8 @@ protected:
 private:
     void apply();
     void openPage();
+    // The large picture's side for the sheet's width now.
+    int pictureSide() const;
 
     CardAnswers& m_cards;
     Theme& m_theme;

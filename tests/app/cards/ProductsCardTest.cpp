@@ -197,6 +197,44 @@ TEST_F(ProductsCardFixture, ReturnBuysAndAClickOutsideCloses)
     EXPECT_EQ(backend->count("rpc:buyProduct"), 1);
 }
 
+// The sheet keeps its 780 × 600 where the window has room for it; in a
+// smaller one, down to the smallest of 512 × 520, it takes the window less
+// 16 pt on every side, its picture gives way to the words beside it, and
+// its close button and Buy stand inside the window as it opens, the page
+// no wider than its view.
+TEST_F(ProductsCardFixture, InASmallWindowTheSheetTakesTheRoomThereIsWithCloseAndBuyInSight)
+{
+    auto view = card(productsRow("c1", 3), look().px(600));
+    const QSize windows[] = {{1040, 760}, {512, 520}, {640, 560}};
+    for (const QSize& size : windows) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        screen.resize(size);
+        test::drainEvents();
+        QTest::mouseClick(view->tiles()[0], Qt::LeftButton);
+        ASSERT_TRUE(layer());
+        test::drainEvents();
+        DesktopProductSheet* sheet = layer()->sheet();
+        const int margin = look().px(16);
+        EXPECT_EQ(sheet->size(), QSize(std::min(look().px(780), size.width() - 2 * margin),
+                                       std::min(look().px(600), size.height() - 2 * margin)));
+        EXPECT_TRUE(screen.rect().adjusted(margin, margin, -margin, -margin).contains(sheet->geometry()));
+        QScrollArea* page = sheet->scrollArea();
+        EXPECT_LE(page->widget()->width(), page->viewport()->width());
+        for (QWidget* button : std::initializer_list<QWidget*>{sheet->closeButton(), sheet->buyButton()}) {
+            EXPECT_TRUE(button->isVisible());
+            if (button == sheet->buyButton()) {
+                const QRect at(button->mapTo(page->viewport(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(page->viewport()->rect().contains(at)) << at.x() << "," << at.y();
+            }
+            const QRect inWindow(button->mapTo(&screen, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(sheet->geometry().contains(inWindow)) << button->metaObject()->className();
+        }
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        test::drainEvents();
+        ASSERT_FALSE(layer());
+    }
+}
+
 TEST_F(ProductsCardFixture, SheetWordsAndItsScrollResetOnlyOnAnotherProduct)
 {
     ProductsCard card;

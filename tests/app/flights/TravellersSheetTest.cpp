@@ -11,6 +11,8 @@
 #include "app/cards/CardTestData.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace TravellersSheetTests {
@@ -89,6 +91,52 @@ struct TravellersSheetFixture : test::CardFixture {
         return shown;
     }
 };
+
+// The sheet keeps its own size where the window has room for it. In a
+// smaller window, down to the smallest of 512 × 520, it takes the window
+// less 16 pt on every side, whether it opened there or the window shrank
+// under it: its close button and "Continue" stay inside the window, the
+// groups scroll between them, and nothing is cut at the sheet's sides.
+TEST_F(TravellersSheetFixture, InASmallWindowTheSheetTakesTheRoomThereIsAndScrollsItsGroups)
+{
+    const QSize windows[] = {{1040, 760}, {512, 520}, {520, 640}, {520, 900}};
+    for (const bool shrunk : {false, true}) {
+        for (const QSize& size : windows) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << (shrunk ? " shrunk" : ""));
+            window->resize(shrunk ? QSize(1040, 900) : size);
+            test::drainEvents();
+            DesktopTravellersLayer* layer = present(sheetCard(2, 0));
+            ASSERT_TRUE(layer);
+            if (shrunk) {
+                window->resize(size);
+                test::drainEvents();
+            }
+            DesktopTravellersSheet& sheet = *layer->sheet();
+            const int margin = look().px(16);
+            const QSize expected(std::min(look().px(640), size.width() - 2 * margin),
+                                 std::min(look().px(720), size.height() - 2 * margin));
+            EXPECT_EQ(sheet.size(), expected);
+            const QRect room = window->rect().adjusted(margin, margin, -margin, -margin);
+            EXPECT_TRUE(room.contains(sheet.geometry())) << sheet.geometry().x() << "," << sheet.geometry().y();
+            for (QWidget* button : std::initializer_list<QWidget*>{sheet.closeButton(), sheet.continueButton()}) {
+                EXPECT_TRUE(button->isVisible());
+                const QRect at(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(sheet.geometry().contains(at)) << button->metaObject()->className();
+            }
+            // The groups lie whole across the body; what doesn't fit below
+            // scrolls.
+            QScrollArea* body = sheet.scrollArea();
+            EXPECT_LE(body->widget()->width(), body->viewport()->width());
+            for (DesktopTravellerGroup* group : sheet.groups())
+                EXPECT_GE(group->givenNameRow()->mapTo(&sheet, QPoint(0, 0)).x(), 0);
+            EXPECT_EQ(body->verticalScrollBar()->maximum() > 0,
+                      body->widget()->height() > body->viewport()->height());
+            EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+            layer->sheet()->closeUnlessSending();
+            test::drainEvents();
+        }
+    }
+}
 
 TEST_F(TravellersSheetFixture, OneGroupPerSeatPrefilledFromTheAgent)
 {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+namespace pelmar {
+
+struct Look;
+
+// Where a sheet that has a size of its own lies in its window. The window
+// may be made smaller than such a sheet (down to 512 by 520 points), so a
+// sheet never takes more than the window less a clear margin on every
+// side: it keeps its own size where the window has room for it, and
+// otherwise takes the room there is and scrolls what does not fit, its
+// close button and its main button still inside the window.
+namespace SheetRoom {
+
+// The clear margin between a sheet and each edge of its window, in pixels.
+int margin(const Look& look);
+// `wanted` within `room` less the margin on every side; never negative.
+QSize fit(QSize wanted, QSize room, const Look& look);
+// A sheet of `wanted` size fitted into `room` and centred in it.
+QRect centred(QSize wanted, QSize room, const Look& look);
+
+} // namespace SheetRoom
+
+} // namespace pelmar
