@@ -13,6 +13,7 @@
 #include "app/state/Pictures.h"
 #include "app/ui/Icons.h"
 #include "app/ui/PopoverPlace.h"
+#include "app/ui/PopupGround.h"
 #include "app/ui/Theme.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
@@ -127,7 +128,7 @@ class PurchaseChooserPopup final : public QWidget {
 public:
     explicit PurchaseChooserPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
+        PopupGround::prepare(this);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
     }
@@ -142,8 +143,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_look.pt(12), m_look.pt(12));
+        const QPainterPath shape =
+            PopupGround::shape(this, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_look.pt(12));
         painter.fillPath(shape, m_look.insetFill());
         painter.setPen(QPen(m_look.ink(0.12), 1));
         painter.drawPath(shape);

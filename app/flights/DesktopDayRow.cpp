@@ -2,6 +2,7 @@
 
 #include "app/ui/Controls.h"
 #include "app/ui/PopoverPlace.h"
+#include "app/ui/PopupGround.h"
 #include "app/ui/Theme.h"
 #include "core/requests/FlightPassengersCard.h"
 
@@ -64,7 +65,7 @@ public:
     DesktopDayPopup(Theme& theme, QWidget* parent) : QWidget(parent, Qt::Popup), m_theme(theme)
     {
         setAttribute(Qt::WA_DeleteOnClose);
-        setAttribute(Qt::WA_TranslucentBackground);
+        PopupGround::prepare(this);
     }
 
 protected:
@@ -73,8 +74,8 @@ protected:
         const Look& look = m_theme.look();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12), look.pt(12));
+        const QPainterPath shape =
+            PopupGround::shape(this, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), look.pt(12));
         painter.fillPath(shape, look.optionFill());
         painter.setPen(QPen(look.ink(0.12), 1));
         painter.drawPath(shape);
