@@ -183,6 +183,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
+        m_lastPressKey = true;
         m_focusHidden = nullptr;
         const auto& key = *static_cast<QKeyEvent*>(event);
         if (movesFocus(key))
@@ -211,6 +212,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        m_lastPressKey = false;
         m_keyActed = false;
         setKeyboardMode(false);
         break;

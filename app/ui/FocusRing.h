@@ -39,6 +39,9 @@ public:
     static bool showsFor(const QWidget* view);
     // The keyboard moved the focus last.
     bool keyboardMode() const { return m_keyboard; }
+    // The person's last press was a key's, not a mouse button's (a menu
+    // opened by it is worked by keys).
+    bool lastPressWasKey() const { return m_lastPressKey; }
     // The control the ring is around now, if it shows.
     QWidget* target() const;
     // The ring's own widget (for tests and pictures).
@@ -62,6 +65,7 @@ private:
     // The person's last act was a key that acts (not a click): the focus a
     // view then sets on purpose is the keyboard's.
     bool m_keyActed = false;
+    bool m_lastPressKey = false;
     QPointer<QWidget> m_ring;
 };
 

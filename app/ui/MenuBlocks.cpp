@@ -1,5 +1,7 @@
 #include "app/ui/MenuBlocks.h"
 
+#include "app/ui/FocusRing.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
@@ -144,6 +146,48 @@ QWidget* menuBlocksWindow(const QMenu* menu)
     return menu->parentWidget() ? menu->parentWidget()->window() : QApplication::activeWindow();
 }
 
+// Lights a menu's item once it shows, when a key opened it: the one it
+// opened on, else its first; one Return then picks it, as in the menus of
+// the menu bar.
+class MenuBlocksFirstLit final : public QObject {
+public:
+    MenuBlocksFirstLit(QMenu* menu, QAction* positioned) : QObject(menu), m_menu(menu), m_positioned(positioned)
+    {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_menu && event->type() == QEvent::Show) {
+            if (m_positioned && m_positioned->isEnabled() && m_menu->actions().contains(m_positioned.data()))
+                m_menu->setActiveAction(m_positioned);
+            if (!m_menu->activeAction()) {
+                for (QAction* action : m_menu->actions()) {
+                    if (action->isVisible() && action->isEnabled() && !action->isSeparator()
+                        && !qobject_cast<QWidgetAction*>(action)) {
+                        m_menu->setActiveAction(action);
+                        break;
+                    }
+                }
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QMenu* m_menu;
+    QPointer<QAction> m_positioned;
+};
+
+void menuBlocksLightFirstForKeys(QMenu* menu, QAction* positioned)
+{
+    const FocusRing* ring = FocusRing::instance();
+    if (ring && ring->lastPressWasKey())
+        new MenuBlocksFirstLit(menu, positioned);
+}
+
 } // namespace
 
 RoleMenu* makeMenu(const QString& title, int minWidth, QWidget* parent)
@@ -185,6 +229,7 @@ QAction* exec(QMenu* menu, QPoint global, QAction* positioned)
         QObject::disconnect(heard);
         return picked ? chosen.data() : nullptr;
     }
+    menuBlocksLightFirstForKeys(menu, positioned);
     return menu->exec(global, positioned);
 }
 
@@ -196,6 +241,7 @@ void popup(QMenu* menu, QPoint global, QAction* positioned)
         menuBlocksRun(*runner, menu, positioned, global);
         return;
     }
+    menuBlocksLightFirstForKeys(menu, positioned);
     menu->popup(global, positioned);
 }
 
@@ -207,6 +253,7 @@ bool popUp(QMenu* menu, QAction* positioned, const QRect& rect)
     const QPoint global = window->mapToGlobal(popUpPoint(rect, positioned != nullptr));
     if (const std::optional<Runner> runner = menuBlocksRunnerOf(window))
         return menuBlocksRun(*runner, menu, positioned, global);
+    menuBlocksLightFirstForKeys(menu, positioned);
     return menu->exec(global, positioned) != nullptr;
 }
 

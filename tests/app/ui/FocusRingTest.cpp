@@ -1,10 +1,12 @@
 #include "app/ui/FocusRing.h"
+#include "app/ui/MenuBlocks.h"
 
 #include "app/AppHarness.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,52 @@ TEST_F(FocusRingTest, FocusSetOnPurposeAfterAKeyThatActedIsTheKeyboards)
         EXPECT_EQ(FocusRing::instance()->keyboardMode(), c.ring);
         EXPECT_EQ(FocusRing::instance()->target(), c.ring ? landing : nullptr);
     }
+}
+
+// A menu opened by a key (Shift+F10, the Menu key, Return on a button)
+// opens with its first item lit, passing over a disabled one and a
+// separator, so one Return picks it; one opened by a click opens with none,
+// and one opened by a key on an item lights that item.
+TEST_F(FocusRingTest, AMenuOpenedByAKeyLightsItsFirstItem)
+{
+    QLineEdit* at = field(10);
+    show();
+    at->setFocus();
+    test::drainEvents();
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "by a key" : "by a click");
+        if (byKey)
+            QTest::keyClick(at, Qt::Key_F10, Qt::ShiftModifier);
+        else
+            QTest::mouseClick(at, Qt::LeftButton);
+        QMenu menu(&window);
+        menu.addAction(QStringLiteral("Unavailable"))->setEnabled(false);
+        menu.addSeparator();
+        QAction* first = menu.addAction(QStringLiteral("Reply"));
+        menu.addAction(QStringLiteral("Copy"));
+        Menus::popup(&menu, window.mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }, 5000));
+        test::drainEvents();
+        EXPECT_EQ(menu.activeAction(), byKey ? first : nullptr);
+        if (byKey) {
+            bool picked = false;
+            QObject::connect(first, &QAction::triggered, [&] { picked = true; });
+            QTest::keyClick(&menu, Qt::Key_Return);
+            EXPECT_TRUE(picked);
+        }
+        menu.close();
+        test::drainEvents();
+    }
+    // On an item: that item.
+    QTest::keyClick(at, Qt::Key_Menu);
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("Reply"));
+    QAction* chosen = menu.addAction(QStringLiteral("Copy"));
+    Menus::popup(&menu, window.mapToGlobal(QPoint(20, 20)), chosen);
+    ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }, 5000));
+    test::drainEvents();
+    EXPECT_EQ(menu.activeAction(), chosen);
+    menu.close();
 }
 
 } // namespace FocusRingTests
