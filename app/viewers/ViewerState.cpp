@@ -1,12 +1,13 @@
 #include "app/viewers/private/ViewerState.h"
 
 #include "app/ui/Icons.h"
+#include "app/ui/Spinner.h"
 
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,13 +75,18 @@ ViewerState::ViewerState(const Look& look, Fields fields, QWidget* action, QWidg
         m_loading = viewerStateLabel(*m_fields.loading, this);
         column->addWidget(m_loading, 0, Qt::AlignHCenter);
         if (m_fields.busy) {
-            auto* bar = new QProgressBar(this);
-            bar->setObjectName(QStringLiteral("viewerBusy"));
-            bar->setRange(0, 0);
-            bar->setTextVisible(false);
-            bar->setAccessibleName(*m_fields.loading);
-            m_busy = bar;
-            column->addWidget(bar, 0, Qt::AlignHCenter);
+            auto* wheel = new Spinner(this);
+            wheel->setObjectName(QStringLiteral("viewerBusy"));
+            wheel->setAccessibleName(*m_fields.loading);
+            // Its room is kept while it waits, so the line doesn't move as
+            // it comes.
+            QSizePolicy policy = wheel->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            wheel->setSizePolicy(policy);
+            wheel->hide();
+            m_busy = wheel;
+            column->addWidget(wheel, 0, Qt::AlignHCenter);
+            QTimer::singleShot(busyDelayMs, wheel, &QWidget::show);
         }
         if (action) {
             action->setParent(this);
@@ -125,8 +131,10 @@ void ViewerState::setLook(const Look& look)
     viewerStateStyle(m_detail, look.font(12), look.ink(0.4));
     if (m_detail)
         m_detail->setFixedWidth(look.px(420));
-    if (m_busy)
-        m_busy->setFixedSize(look.px(180), look.px(4));
+    if (m_busy) {
+        m_busy->setFixedSize(look.px(18), look.px(18));
+        static_cast<Spinner*>(m_busy)->setColour(look.ink(0.4));
+    }
     if (m_symbol) {
         static_cast<ViewerStateSymbol*>(m_symbol)->look = look;
         m_symbol->setFixedSize(look.px(32), look.px(32));

@@ -22,17 +22,20 @@ public:
         std::optional<QString> symbol;
         std::optional<QString> title;
         std::optional<QString> detail;
-        // Under the loading line, a bar that says work is going on (its end
-        // not known).
+        // Under the loading line, once the work has taken half a second, a
+        // turning wheel that says it is going on (its end not known); work
+        // done sooner shows none.
         bool busy = false;
     };
+    static constexpr int busyDelayMs = 500;
 
     // `action` (optional) is placed under the text and owned from then on.
     ViewerState(const Look& look, Fields fields, QWidget* action = nullptr, QWidget* parent = nullptr);
 
     const Fields& fields() const { return m_fields; }
-    // The busy bar, when the fields ask for one.
-    QWidget* busyBar() const { return m_busy; }
+    // The busy wheel, when the fields ask for one (hidden for its first
+    // half second).
+    QWidget* busyIndicator() const { return m_busy; }
     QWidget* action() const { return m_action; }
     void setLook(const Look& look);
 

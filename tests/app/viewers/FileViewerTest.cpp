@@ -274,6 +274,31 @@ TEST_F(FileViewerOverDemo, DocumentsAndWorkbooksShowTheirTextAndCells)
 // paragraphs past one piece's length) goes on the page in steps while the
 // window runs, and ends whole: every cell kept, a long paragraph in pieces
 // of it with nothing lost, the first row bold.
+// Work that takes a while says so: the loading line alone at first, then,
+// half a second in, a turning wheel under it, which takes the room kept
+// for it so the line stays where it was. Without work going on, none.
+TEST(ViewerStates, ALongConversionShowsAWheelAfterHalfASecond)
+{
+    const Look look = Look::make(false);
+    ViewerState converting(look, ViewerState::Fields{QStringLiteral("Loading document…"), {}, {}, {}, true});
+    converting.resize(600, 400);
+    converting.show();
+    test::drainEvents();
+    QWidget* wheel = converting.busyIndicator();
+    ASSERT_TRUE(wheel);
+    EXPECT_FALSE(wheel->isVisible()) << "a wheel at once flashes for work done quickly";
+    const QList<QLabel*> labels = converting.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    const QPoint line = labels.first()->pos();
+    EXPECT_TRUE(test::waitUntil([&] { return wheel->isVisible(); }, 5000));
+    EXPECT_EQ(labels.first()->pos(), line);
+    EXPECT_GT(wheel->mapTo(&converting, QPoint(0, 0)).y(), line.y());
+    EXPECT_EQ(wheel->accessibleName(), QStringLiteral("Loading document…"));
+
+    ViewerState reading(look, ViewerState::Fields{QStringLiteral("Loading file…"), {}, {}, {}, false});
+    EXPECT_FALSE(reading.busyIndicator());
+}
+
 TEST(DocumentPageSteps, ALargeDocumentGoesOnThePageInStepsAndEndsWhole)
 {
     WordDocument document;
@@ -314,7 +339,7 @@ TEST(DocumentPageSteps, ALargeDocumentGoesOnThePageInStepsAndEndsWhole)
 
 // With LibreOffice the demo's report, its workbook and the same workbook
 // in the old binary form show as they were made: converted in the
-// background (the loading line and a busy bar meanwhile), then as a PDF
+// background (the loading line and a busy wheel meanwhile), then as a PDF
 // with its page count, toolbar and zoom keys. The same file again is
 // answered from the session's cache; a viewer closed while converting
 // takes the conversion with it.
@@ -344,7 +369,7 @@ TEST_F(FileViewerOverDemo, DocumentsShowAsTheyWereMadeWithLibreOffice)
         EXPECT_FALSE(viewer.read()) << "still converting";
         auto* state = qobject_cast<ViewerState*>(viewer.body());
         ASSERT_TRUE(state);
-        EXPECT_TRUE(state->busyBar() && state->busyBar()->isVisible()) << name.toStdString();
+        EXPECT_TRUE(state->busyIndicator()) << name.toStdString();
         ASSERT_TRUE(until([&] { return viewer.read().has_value(); })) << name.toStdString();
         test::drainEvents();
         ASSERT_TRUE(viewer.showsPDF()) << name.toStdString() << ": " << viewer.statusTitle().toStdString();
