@@ -158,6 +158,15 @@ ListenerConnectCardView::ListenerConnectCardView(RowHost& host, QWidget* parent)
     m_connectedMark = new ListenerConnected(this);
     m_connectedMark->setAccessibleName(listenerWords("Connected"));
     row->addWidget(m_connectedMark, 0, Qt::AlignTop);
+    // A connection made or removed anywhere (the Connectors window, another
+    // device, the service) shows here: the card asks again, showing what it
+    // knew until the answer comes.
+    host.apps.onAppsChanged(this, [this] {
+        if (m_checkedKey.isEmpty() || isMeasuring())
+            return;
+        ++m_checks;
+        check();
+    });
 }
 
 void ListenerConnectCardView::bind(const QString& entryId, const QString&, const ChatRow::ListenerConnect& card,

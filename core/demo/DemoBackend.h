@@ -166,6 +166,9 @@ private:
     JSON allRoutines() const;
     JSON routineCall(const QString& method, const JSON& args);
     JSON pluginCall(const QString& action, const JSON::Array& args);
+    // The platforms a routine's listener can hear: Slack once its connector
+    // is connected, GitHub never.
+    JSON listenerIntegrations() const;
     JSON voiceCall(const JSON& args);
     // Watches the demo's call engine: a call that was talked in, once it
     // ends, stays in its chat as its spoken lines, as the service keeps a

@@ -240,12 +240,7 @@ const QHash<QString, DemoBackend::Row>& DemoBackend::dispatchTable()
              const JSON::Array* args = JSONRead::array(call.args, u"args");
              return demo.pluginCall(JSONRead::stringOr(call.args, u"action"), args ? *args : JSON::Array());
          }},
-        {"getListenerIntegrations",
-         [](DemoBackend&, const Call&) {
-             return JSON::object(
-                 {{"integrations", JSON::array({JSON::object({{"platform", "slack"}, {"isConnected", false}}),
-                                                JSON::object({{"platform", "github"}, {"isConnected", false}})})}});
-         }},
+        {"getListenerIntegrations", [](DemoBackend& demo, const Call&) { return demo.listenerIntegrations(); }},
         {"getListenerConnectUrl",
          [](DemoBackend&, const Call&) {
              return JSON::object({{"url", QString(DemoData::Sample::website() + QStringLiteral("/connect"))}});

@@ -329,6 +329,13 @@ JSON DemoBackend::pluginCall(const QString& action, const JSON::Array& args)
     return serversState();
 }
 
+JSON DemoBackend::listenerIntegrations() const
+{
+    const bool slack = d->locked([](const State& state) { return state.connected.contains(QStringLiteral("slack")); });
+    return JSON::object({{"integrations", JSON::array({JSON::object({{"platform", "slack"}, {"isConnected", slack}}),
+                                                       JSON::object({{"platform", "github"}, {"isConnected", false}})})}});
+}
+
 JSON DemoBackend::answerAPI(const QString& path, const std::optional<QString>& givenMethod,
                             const std::optional<JSON>& body)
 {

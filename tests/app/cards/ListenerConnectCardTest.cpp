@@ -1,6 +1,8 @@
 #include "app/cards/ListenerConnectCardView.h"
 #include "app/kit/CardParts.h"
 #include "app/ui/Spinner.h"
+#include "core/base/Detach.h"
+#include "core/store/AppCatalog.h"
 
 #include "app/cards/CardTestData.h"
 
@@ -111,6 +113,40 @@ TEST_F(ListenerConnectFixture, ASpinnerWhileCheckingThenConnected)
     hold->answer(JSON::object({{"integrations", JSON::array({JSON::object({{"platform", "github"}, {"isConnected", true}})})}}));
     test::drainEvents();
     EXPECT_FALSE(view->spinner()->isVisibleTo(view.get()));
+}
+
+// A connection made elsewhere (in the Connectors window, on another
+// device) shows on the card shown now: when the connected apps change the
+// card asks again, keeping what it knew until the answer comes, and stops
+// offering "Connect".
+TEST_F(ListenerConnectFixture, TheCardFollowsAConnectionMadeElsewhere)
+{
+    auto integrations = [](bool slack) {
+        return JSON::object({{"integrations", JSON::array({JSON::object({{"platform", "slack"}, {"isConnected", slack}})})}});
+    };
+    backend->answer("rpc:getListenerIntegrations", integrations(false));
+    auto view = make<ListenerConnectCardView>("l1", ChatRow::ListenerConnect{"l1", "slack", std::nullopt});
+    test::drainEvents();
+    ASSERT_EQ(view->connected(), false);
+    ASSERT_TRUE(view->connectButton()->isVisibleTo(view.get()));
+
+    auto asked = backend->hold("rpc:getListenerIntegrations");
+    backend->answer("rpc:desktopMcp:listServers",
+                    JSON::object({{"servers", JSON::array({JSON::object({{"id", "srv-slack"},
+                                                                          {"name", "Slack"},
+                                                                          {"pluginId", "slack"},
+                                                                          {"accountKey", "default"},
+                                                                          {"status", "connected"},
+                                                                          {"toolCount", 12}})})}}));
+    runDetached(app.apps().loadApps(true));
+    test::drainEvents();
+    ASSERT_EQ(backend->count("rpc:getListenerIntegrations"), 2) << "the card never asked again";
+    EXPECT_TRUE(view->connectButton()->isVisibleTo(view.get())) << "what the card knew went while it asked";
+    asked->answer(integrations(true));
+    test::drainEvents();
+    EXPECT_EQ(view->connected(), true);
+    EXPECT_FALSE(view->connectButton()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->connectedMark()->isVisibleTo(view.get()));
 }
 
 } // namespace ListenerConnectCardTests

@@ -88,6 +88,28 @@ TEST_F(DemoServices, CatalogueAndServers)
     EXPECT_EQ(mcp("vendorServerIdForPlugin", {"x"}), JSON());
 }
 
+// A routine's listener hears Slack once its connector is connected, and no
+// longer once it is removed; GitHub, which the catalogue lacks, never.
+TEST_F(DemoServices, TheListenerIntegrationsFollowTheSlackConnector)
+{
+    auto connected = [this](const char* platform) {
+        const JSON answer = rpc("getListenerIntegrations", JSON(JSON::Object()));
+        const JSON::Array entries = *answer.value(u"integrations")->arrayValue();
+        for (const JSON& entry : entries) {
+            if (entry.value(u"platform") == JSON(platform))
+                return *entry.value(u"isConnected")->boolValue();
+        }
+        ADD_FAILURE() << "no " << platform;
+        return false;
+    };
+    EXPECT_FALSE(connected("slack"));
+    mcp("installEntry", {JSON::object({{"entryId", "slack"}})});
+    EXPECT_TRUE(connected("slack"));
+    EXPECT_FALSE(connected("github"));
+    mcp("removeServer", {"demo-slack"});
+    EXPECT_FALSE(connected("slack"));
+}
+
 TEST_F(DemoServices, ToolsAreSwitchedPerServer)
 {
     const JSON read = JSON::object({{"serverId", "demo-gmail"}, {"toolName", "read"}});
