@@ -457,6 +457,7 @@ ProductSheetLayer* ProductSheetLayer::show(const RowServices& services, QWidget*
                                            const QString& agentId, const QString& agentName, const ProductsCard& card,
                                            const ProductsCard::Product& product)
 {
+    window = SheetRoom::content(window);
     const QList<ProductSheetLayer*> old = window->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(old);
     auto* layer = new ProductSheetLayer(services.cards, services.theme, services.pictures, services.flags, window,

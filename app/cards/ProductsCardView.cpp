@@ -7,6 +7,7 @@
 #include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
+#include "app/ui/SheetRoom.h"
 #include "core/agents/Agent.h"
 #include "core/base/Detach.h"
 #include "core/store/AgentRoster.h"
@@ -568,7 +569,8 @@ ProductSheetLayer* ProductsCardView::sheet() const
     QWidget* window = this->window();
     if (!window)
         return nullptr;
-    for (ProductSheetLayer* layer : window->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly))
+    for (ProductSheetLayer* layer :
+         SheetRoom::content(window)->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly))
         if (!layer->isHidden())
             return layer;
     return nullptr;

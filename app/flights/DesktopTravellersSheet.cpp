@@ -360,12 +360,7 @@ void DesktopTravellersSheet::send()
     if (!m_flow.startSending(m_clock.now())) {
         showState();
         QApplication::beep();
-        // The problem's group comes into view.
-        if (m_flow.problem()) {
-            const qsizetype index = m_flow.problem()->index;
-            if (index >= 0 && index < m_groups.size())
-                m_scroll->ensureWidgetVisible(m_groups[index], 0, m_theme.look().px(24));
-        }
+        showProblem();
         return;
     }
     showState();
@@ -382,12 +377,25 @@ void DesktopTravellersSheet::answered(const FlightBookingAnswer& answer)
         return;
     }
     showState();
-    if (m_flow.problem()) {
-        const qsizetype index = m_flow.problem()->index;
-        const qsizetype shown = index >= 0 && index < m_groups.size() ? index : 0;
-        if (shown < m_groups.size())
-            m_scroll->ensureWidgetVisible(m_groups[shown], 0, m_theme.look().px(24));
-    }
+    showProblem();
+}
+
+void DesktopTravellersSheet::showProblem()
+{
+    if (!m_flow.problem())
+        return;
+    const qsizetype index = m_flow.problem()->index;
+    const qsizetype shown = index >= 0 && index < m_groups.size() ? index : 0;
+    if (shown >= m_groups.size())
+        return;
+    // The message under its group comes into view with the group's lower
+    // rows: a group taller than the body (a small window) would otherwise
+    // show only its top, the message out of sight below it.
+    if (QLayout* rows = m_groups[shown]->layout())
+        rows->activate();
+    m_scroll->widget()->layout()->activate();
+    m_scroll->ensureWidgetVisible(m_groups[shown], 0, m_theme.look().px(24));
+    m_scroll->ensureWidgetVisible(m_groups[shown]->footerLabel(), 0, m_theme.look().px(24));
 }
 
 void DesktopTravellersSheet::closeUnlessSending()
@@ -437,6 +445,7 @@ DesktopTravellersLayer* DesktopTravellersLayer::present(const RowServices& servi
 {
     if (!window)
         return nullptr;
+    window = SheetRoom::content(window);
     // One sheet at a time: a second press finds the first still up.
     if (DesktopTravellersLayer* up = current(window))
         return up;
@@ -471,6 +480,7 @@ DesktopTravellersLayer* DesktopTravellersLayer::current(QWidget* window)
 {
     if (!window)
         return nullptr;
+    window = SheetRoom::content(window);
     const QList<DesktopTravellersLayer*> layers =
         window->findChildren<DesktopTravellersLayer*>(QString(), Qt::FindDirectChildrenOnly);
     for (DesktopTravellersLayer* layer : layers) {

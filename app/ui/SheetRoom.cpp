@@ -2,9 +2,18 @@
 
 #include "app/ui/Look.h"
 
+#include <QMainWindow>
+
 #include <algorithm>
 
 namespace pelmar::SheetRoom {
+
+QWidget* content(QWidget* window)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
+        return main->centralWidget();
+    return window;
+}
 
 int margin(const Look& look)
 {

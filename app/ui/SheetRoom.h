@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace pelmar {
 
 struct Look;
@@ -15,6 +17,9 @@ struct Look;
 // close button and its main button still inside the window.
 namespace SheetRoom {
 
+// What a sheet of `window` lies over: a main window's content, under its
+// menu bar; any other window whole.
+QWidget* content(QWidget* window);
 // The clear margin between a sheet and each edge of its window, in pixels.
 int margin(const Look& look);
 // `wanted` within `room` less the margin on every side; never negative.

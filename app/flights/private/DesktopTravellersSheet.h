@@ -113,6 +113,8 @@ protected:
 private:
     void restyle();
     void showState();
+    // Scrolls the problem shown into view.
+    void showProblem();
 
     CardAnswers& m_cards;
     Theme& m_theme;
@@ -144,7 +146,8 @@ class DesktopTravellersLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    // Shows the sheet over `window`; it deletes itself when the sheet closes.
+    // Shows the sheet over `window` (a main window's content, under its
+    // menu bar); it deletes itself when the sheet closes.
     static DesktopTravellersLayer* present(const RowServices& services, QWidget* window, const QString& entryId,
                                            const QString& agentId, const FlightPassengersCard& card);
     ~DesktopTravellersLayer() override;
