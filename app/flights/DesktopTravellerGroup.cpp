@@ -6,8 +6,11 @@
 #include "app/ui/Theme.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pelmar {
 
@@ -74,12 +77,32 @@ void DesktopTextRow::restyle()
 {
     const Look& look = m_theme.look();
     m_field->setFont(look.font(13));
-    m_field->setFixedWidth(look.px(300));
+    fitField();
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, look.ink());
     palette.setColor(QPalette::PlaceholderText, look.ink(0.4));
     m_field->setPalette(palette);
+}
+
+void DesktopTextRow::resizeEvent(QResizeEvent* event)
+{
+    fitField();
+    SettingsLine::resizeEvent(event);
+}
+
+void DesktopTextRow::fitField()
+{
+    // 300 pt wide where the row has room for it beside its label on one
+    // line; in a narrower row (a small window) the field gives way, down to
+    // 140 pt, before the label wraps.
+    const Look& look = m_theme.look();
+    const int labelWidth = QFontMetrics(SettingsFont::body(look)).horizontalAdvance(label()) + 1;
+    const int room = width() - look.px(18 + 18 + 12) - labelWidth;
+    const int widest = look.px(300);
+    const int fitted = width() > 0 ? std::clamp(room, look.px(140), widest) : widest;
+    if (m_field->minimumWidth() != fitted || m_field->maximumWidth() != fitted)
+        m_field->setFixedWidth(fitted);
 }
 
 void DesktopTextRow::refresh()

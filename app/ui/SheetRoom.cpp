@@ -17,7 +17,9 @@ QWidget* content(QWidget* window)
 
 int margin(const Look& look)
 {
-    return look.px(16);
+    // Small enough that the traveller sheet keeps its 720 pt under the menu
+    // bar of a window of the first launch's 760.
+    return look.px(10);
 }
 
 QSize fit(QSize wanted, QSize room, const Look& look)

@@ -10,6 +10,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
+#include "app/ui/Theme.h"
 #include "desktop/Compositing.h"
 
 #include <QApplication>
@@ -65,14 +66,22 @@ protected:
     }
 };
 
-// In a window as small as it goes the traveller sheet lies inside it, its
-// close button and "Continue" with it, so a mouse alone finishes: a click
-// on "Continue" brings the first traveller's problem into view whole, and
-// a click on the close button closes the sheet.
+// The traveller sheet keeps its 640 × 720 in the window of the first
+// launch. In a window as small as it goes it lies inside it, its close
+// button and "Continue" with it, so a mouse alone finishes: a click on
+// "Continue" brings the first traveller's problem into view whole, and a
+// click on the close button closes the sheet.
 TEST_F(SheetsJourney, InTheSmallestWindowTheTravellerSheetsButtonsAreInside)
 {
-    shrink();
     DesktopTravellersSheet* sheet = openTravellers();
+    ASSERT_TRUE(sheet);
+    const Look& look = context().theme().look();
+    EXPECT_EQ(sheet->size(), QSize(look.px(640), look.px(720)));
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !DesktopTravellersLayer::current(&window()); }, "the sheet closed by Escape"));
+
+    shrink();
+    sheet = openTravellers();
     ASSERT_TRUE(sheet);
     const QRect room = content();
     EXPECT_TRUE(room.contains(sheetsOnScreen(*sheet)));

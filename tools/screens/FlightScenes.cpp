@@ -222,6 +222,16 @@ QList<Scene> flightScenes()
                  s.settle();
              }
          }, {}},
+        // In the smallest window: the sheet takes the window less its
+        // margins, its close button and "Continue" in sight, the groups
+        // scrolled to the first problem.
+        {"flights-sheet-512", [](Stage& s) {
+             s.window().resize(512, 520);
+             if (DesktopTravellersSheet* sheet = flightScenesSheet(s)) {
+                 sheet->send();
+                 s.settle();
+             }
+         }, {}},
         {"flights-birth-calendar", [](Stage& s) { flightScenesBirthCalendar(s); },
          [](Stage& s) -> QWidget* {
              auto* layer = DesktopTravellersLayer::current(&s.window());

@@ -253,6 +253,17 @@ QList<Scene> processCardScenes()
                  card->open(card->tiles().first()->product());
              s.settle();
          }, {}},
+        // In the smallest window: the sheet takes the window less its
+        // margins, the picture beside the words smaller, close and Buy in
+        // sight.
+        {"cards-product-sheet-512", [](Stage& s) {
+             s.window().resize(512, 520);
+             processScenesOpen(s);
+             processScenesArrive(s, {{processScenesProducts(), JSON::object({})}});
+             if (auto* card = s.window().findChild<ProductsCardView*>(); card && !card->tiles().isEmpty())
+                 card->open(card->tiles().first()->product());
+             s.settle();
+         }, {}},
     };
 }
 

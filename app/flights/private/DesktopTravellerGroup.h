@@ -31,8 +31,13 @@ public:
     // Shows the text again (after it changed elsewhere).
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void restyle();
+    // The field's width for the row's width now.
+    void fitField();
 
     Theme& m_theme;
     std::function<QString()> m_read;

@@ -3,6 +3,7 @@
 #include "app/kit/CardParts.h"
 #include "app/state/Pictures.h"
 #include "app/ui/Controls.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Theme.h"
 
@@ -214,7 +215,7 @@ TEST_F(ProductsCardFixture, InASmallWindowTheSheetTakesTheRoomThereIsWithCloseAn
         ASSERT_TRUE(layer());
         test::drainEvents();
         DesktopProductSheet* sheet = layer()->sheet();
-        const int margin = look().px(16);
+        const int margin = SheetRoom::margin(look());
         EXPECT_EQ(sheet->size(), QSize(std::min(look().px(780), size.width() - 2 * margin),
                                        std::min(look().px(600), size.height() - 2 * margin)));
         EXPECT_TRUE(screen.rect().adjusted(margin, margin, -margin, -margin).contains(sheet->geometry()));

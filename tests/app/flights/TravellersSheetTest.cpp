@@ -6,6 +6,7 @@
 #include "app/kit/StatusPill.h"
 #include "app/shell/ChatParts.h"
 #include "app/ui/Controls.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/ProminentButton.h"
 
 #include "app/cards/CardTestData.h"
@@ -94,7 +95,7 @@ struct TravellersSheetFixture : test::CardFixture {
 
 // The sheet keeps its own size where the window has room for it. In a
 // smaller window, down to the smallest of 512 × 520, it takes the window
-// less 16 pt on every side, whether it opened there or the window shrank
+// less a margin on every side, whether it opened there or the window shrank
 // under it: its close button and "Continue" stay inside the window, the
 // groups scroll between them, and nothing is cut at the sheet's sides.
 TEST_F(TravellersSheetFixture, InASmallWindowTheSheetTakesTheRoomThereIsAndScrollsItsGroups)
@@ -112,7 +113,7 @@ TEST_F(TravellersSheetFixture, InASmallWindowTheSheetTakesTheRoomThereIsAndScrol
                 test::drainEvents();
             }
             DesktopTravellersSheet& sheet = *layer->sheet();
-            const int margin = look().px(16);
+            const int margin = SheetRoom::margin(look());
             const QSize expected(std::min(look().px(640), size.width() - 2 * margin),
                                  std::min(look().px(720), size.height() - 2 * margin));
             EXPECT_EQ(sheet.size(), expected);
@@ -129,6 +130,14 @@ TEST_F(TravellersSheetFixture, InASmallWindowTheSheetTakesTheRoomThereIsAndScrol
             EXPECT_LE(body->widget()->width(), body->viewport()->width());
             for (DesktopTravellerGroup* group : sheet.groups())
                 EXPECT_GE(group->givenNameRow()->mapTo(&sheet, QPoint(0, 0)).x(), 0);
+            // Each text row's label reads on one line, its field giving way.
+            for (DesktopTextRow* row : sheet.findChildren<DesktopTextRow*>()) {
+                for (QLabel* label : row->findChildren<QLabel*>()) {
+                    if (label->text() == row->label())
+                        EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << row->label().toStdString();
+                }
+                EXPECT_LE(row->field()->width(), look().px(300));
+            }
             EXPECT_EQ(body->verticalScrollBar()->maximum() > 0,
                       body->widget()->height() > body->viewport()->height());
             EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
