@@ -10,6 +10,7 @@
 #include "app/ui/Look.h"
 #include "app/ui/PlainTip.h"
 #include "app/ui/Spinner.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 #include "core/agents/AgentFaces.h"
 #include "core/store/AppStore.h"
@@ -220,7 +221,7 @@ StarterPackDialog::StarterPackDialog(Theme& theme, std::function<void()> add, st
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] { m_close(); });
     m_motion = new CardMotion(theme, CardMotionStyle::dialog(), this);
     followLook(theme, this, [this](const Look& look) {
-        setFixedWidth(look.px(720));
+        setFixedWidth(std::min(look.px(720), m_room));
         m_motion->setShadow(CardMotion::Shadow{look.pt(24), look.pt(30), QPointF(0, look.pt(12)),
                                                look.dialogShadow()});
         if (m_built)
@@ -276,6 +277,16 @@ void StarterPackDialog::setAsk(const PackAsk& ask, bool added)
         return;
     }
     rebuild();
+}
+
+void StarterPackDialog::setAvailableWidth(int width)
+{
+    m_room = std::max(0, width);
+    const int fitted = std::min(m_theme.look().px(720), m_room);
+    if (minimumWidth() == fitted && maximumWidth() == fitted)
+        return;
+    setFixedWidth(fitted);
+    fitHeight();
 }
 
 void StarterPackDialog::setAvailableHeight(int height)
@@ -561,6 +572,7 @@ void StarterPackLayer::follow()
             });
             if (QWidget* focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))
                 m_focusBefore = focus;
+            m_dialog->setAvailableWidth(width() - 2 * SheetRoom::margin(m_context.theme().look()));
             m_dialog->setAvailableHeight(height() - m_context.theme().look().px(64));
             m_dialog->setAsk(*ask, added);
             connect(m_dialog->motion(), &CardMotion::stepped, this, qOverload<>(&QWidget::update));
@@ -594,9 +606,10 @@ void StarterPackLayer::backdropPressed()
     m_services.closePack(m_dialog->ask());
 }
 
-void StarterPackLayer::fitCard(QWidget* card, int availableHeight)
+void StarterPackLayer::fitCard(QWidget* card, QSize available)
 {
-    m_dialog->setAvailableHeight(availableHeight);
+    m_dialog->setAvailableWidth(available.width());
+    m_dialog->setAvailableHeight(available.height());
     card->adjustSize();
 }
 

@@ -34,6 +34,9 @@ public:
     const PackAsk& ask() const { return m_ask; }
     // Room the window leaves for the card; a taller body scrolls.
     void setAvailableHeight(int height);
+    // The width the window leaves: the card's own 720 pt where it leaves
+    // that much, else what it leaves.
+    void setAvailableWidth(int width);
 
     // What the add button says now.
     QString buttonText() const;
@@ -70,6 +73,7 @@ private:
     bool m_added = false;
     bool m_built = false;
     int m_available = 0;
+    int m_room = QWIDGETSIZE_MAX;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
@@ -98,7 +102,7 @@ protected:
     QWidget* card() const override;
     qreal dim() const override;
     void backdropPressed() override;
-    void fitCard(QWidget* card, int availableHeight) override;
+    void fitCard(QWidget* card, QSize available) override;
     bool carded() const override { return m_dialog || m_leaving; }
 
 private:

@@ -11,6 +11,7 @@
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 #include "core/store/AgentRoster.h"
 
@@ -521,8 +522,10 @@ HiddenAgentsSheet::HiddenAgentsSheet(AppStore& store, const AgentRoster& roster,
         this);
     roster.onAgentsChanged(this, [this] { relayout(); });
     roster.onAgentChanged(this, [this](const QString&) { relayout(); });
-    followLook(theme, this, [this](const Look& look) {
-        setFixedSize(look.px(hiddenSheetWidth), look.px(hiddenSheetHeight));
+    // Its own size where the window has room for it (the layer gives it
+    // less in a small window: its list scrolls).
+    followLook(theme, this, [this](const Look&) {
+        updateGeometry();
         relayout();
     });
 }
@@ -668,9 +671,7 @@ void HiddenAgentsLayer::place()
 {
     QWidget* window = parentWidget();
     setGeometry(window->rect());
-    const QSize size = m_sheet->sizeHint();
-    m_sheet->setGeometry((width() - size.width()) / 2, std::max(0, (height() - size.height()) / 2), size.width(),
-                         size.height());
+    m_sheet->setGeometry(SheetRoom::centred(m_sheet->sizeHint(), size(), m_theme.look()));
     update();
 }
 

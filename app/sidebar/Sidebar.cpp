@@ -11,6 +11,7 @@
 #include "app/state/SidebarState.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
 #include "core/base/Clock.h"
@@ -138,7 +139,7 @@ void Sidebar::followShowsHidden()
     }
     if (m_hiddenSheet)
         return;
-    // Over the whole window, above every other layer.
+    // Over the window's whole content, above every other layer.
     QPointer<SidebarState> state(&sidebar);
     m_hiddenSheet = new HiddenAgentsLayer(
         m_models.list.store, m_models.list.roster(), m_models.list.theme, m_models.list.window,
@@ -146,7 +147,7 @@ void Sidebar::followShowsHidden()
             if (state)
                 state->setShowsHidden(false);
         },
-        window());
+        SheetRoom::content(window()));
     m_hiddenSheet->show();
 }
 

@@ -13,6 +13,7 @@
 #include "app/ui/OutsideClickCatcher.h"
 #include "app/ui/Shadows.h"
 #include "app/ui/Spinner.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 
 #include <QApplication>
@@ -194,7 +195,7 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
     m_motion = new CardMotion(theme, CardMotionStyle::dialog(), this);
 
     followLook(theme, this, [=, this](const Look& now) {
-        setFixedWidth(now.px(600));
+        setFixedWidth(std::min(now.px(600), m_room));
         m_motion->setShadow(CardMotion::Shadow{now.pt(24), now.pt(30), QPointF(0, now.pt(12)),
                                                now.dialogShadow()});
         title->setFont(now.font(22, QFont::DemiBold));
@@ -251,6 +252,14 @@ bool ConnectConsentDialog::handleKey(QKeyEvent* event)
     default:
         return false;
     }
+}
+
+void ConnectConsentDialog::fitWidth(int available)
+{
+    m_room = std::max(0, available);
+    const int width = std::min(m_theme.look().px(600), m_room);
+    if (this->width() != width || minimumWidth() != width)
+        setFixedWidth(width);
 }
 
 void ConnectConsentDialog::fitHeight(int available)
@@ -399,6 +408,7 @@ void ConnectConsentLayer::place()
 {
     const Look& look = m_theme.look();
     if (m_dialog) {
+        m_dialog->fitWidth(width() - 2 * SheetRoom::margin(look));
         m_dialog->fitHeight(height() - look.px(64));
         m_dialog->move((width() - m_dialog->width()) / 2, (height() - m_dialog->height()) / 2);
     }

@@ -39,6 +39,9 @@ public:
 
     // Whether the key was used.
     bool handleKey(QKeyEvent* event);
+    // Fits the card to the width it is given: its own 600 pt where that
+    // much is given (a small window gives less).
+    void fitWidth(int available);
     // Fits the card to the height it is given.
     void fitHeight(int available);
     // The card's entrance and exit.
@@ -50,6 +53,8 @@ protected:
 
 private:
     Theme& m_theme;
+    // The width the window gives the card.
+    int m_room = QWIDGETSIZE_MAX;
     ConnectConsent m_consent;
     std::function<void()> m_onConnect;
     std::function<void()> m_onCancel;

@@ -2,6 +2,7 @@
 
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 
 #include <QMouseEvent>
@@ -20,7 +21,7 @@ CardLayer::CardLayer(Theme& theme, QWidget* parent) : QWidget(parent), m_theme(t
     connect(&theme, &Theme::lookChanged, this, qOverload<>(&QWidget::update));
 }
 
-void CardLayer::fitCard(QWidget* card, int)
+void CardLayer::fitCard(QWidget* card, QSize)
 {
     card->adjustSize();
 }
@@ -43,7 +44,8 @@ void CardLayer::place()
         m_outside->setButtons(Qt::AllButtons);
     }
     if (shown) {
-        fitCard(shown, height() - m_theme.look().px(64));
+        const Look& look = m_theme.look();
+        fitCard(shown, QSize(width() - 2 * SheetRoom::margin(look), height() - look.px(64)));
         shown->move((width() - shown->width()) / 2, (height() - shown->height()) / 2);
     }
     update();

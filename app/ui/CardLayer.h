@@ -33,9 +33,9 @@ protected:
     // The card up now, or none.
     virtual QWidget* card() const = 0;
     virtual void backdropPressed() = 0;
-    // Sizes the card for the height the window leaves it; its own size by
-    // default.
-    virtual void fitCard(QWidget* card, int availableHeight);
+    // Sizes the card for the room the window leaves it (a small window
+    // leaves less than a card's own width); its own size by default.
+    virtual void fitCard(QWidget* card, QSize available);
     // How much of the dim shows, 0 to 1: all of it while a card is up by
     // default; a layer whose cards come and go fades it with them.
     virtual qreal dim() const;

@@ -131,6 +131,12 @@ QList<Scene> connectorScenes()
          }, {}},
         // Slack's plus mark asks first.
         {"connectors-consent", [](Stage& s) { connectorScenesConnect(s, false); }, {}},
+        // In the smallest window the consent card takes the window less its
+        // margins, its close button and "Connect" inside.
+        {"connectors-consent-512", [](Stage& s) {
+             s.window().resize(512, 520);
+             connectorScenesConnect(s, false);
+         }, {}},
         // Past the consent: added, its check and the green notice.
         {"connectors-added", [](Stage& s) { connectorScenesConnect(s, true); }, {}},
         {"connectors-setup-error", connectorScenesSetupError, {}},

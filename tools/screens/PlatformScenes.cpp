@@ -66,6 +66,13 @@ QList<Scene> platformScenes()
              platformServices(s).setPackAsk(PackAsk{QStringLiteral("sales-team"), platformScenesPack()});
              s.settle();
          }, {}},
+        // In the smallest window the team card takes the window less its
+        // margins.
+        {"starter-team-loaded-512", [](Stage& s) {
+             s.window().resize(512, 520);
+             platformServices(s).setPackAsk(PackAsk{QStringLiteral("sales-team"), platformScenesPack()});
+             s.settle();
+         }, {}},
         {"starter-team-failed", [](Stage& s) {
              platformServices(s).setPackAsk(PackAsk{QStringLiteral("sales-team"), std::nullopt,
                                                     QStringLiteral("This team isn't available anymore.")});

@@ -194,6 +194,18 @@ QList<Scene> sidebarScenes()
              s.context().sidebar().setShowsHidden(true);
              s.settle();
          }, {}},
+        {"sidebar-hidden-sheet-512", [](Stage& s) {
+             s.window().resize(512, 520);
+             sidebarSignIn(s);
+             const QStringList ids = sidebarDress(s);
+             if (ids.size() >= 6) {
+                 runDetached(s.context().sidebarStore().setAgentHiddenFromSidebar(ids[4], true));
+                 runDetached(s.context().sidebarStore().setAgentHiddenFromSidebar(ids[5], true));
+             }
+             s.advance(300ms);
+             s.context().sidebar().setShowsHidden(true);
+             s.settle();
+         }, {}},
         {"sidebar-hidden-sheet-empty", [](Stage& s) {
              sidebarSignIn(s);
              s.context().sidebar().setShowsHidden(true);

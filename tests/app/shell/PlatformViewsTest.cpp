@@ -6,6 +6,7 @@
 #include "app/shell/DesktopEntryOffer.h"
 #include "app/shell/MenuBarMenu.h"
 #include "app/shell/StarterPackLayer.h"
+#include "app/ui/SheetRoom.h"
 #include "app/state/AccountState.h"
 #include "app/state/DesktopServices.h"
 #include "app/state/WindowState.h"
@@ -189,6 +190,40 @@ TEST_F(StarterPackFlow, AnAddThatMakesNothingWithoutAProblemHasItsOwnWords)
     h.advance(0ms);
     ASSERT_TRUE(services->packAsk());
     EXPECT_EQ(services->packAsk()->failure, QString("Couldn't add the team. Try again."));
+}
+
+// The team card keeps its 720 pt where the window has room for it; in a
+// smaller one it takes the window less a margin on either side, its close
+// button and "Add to Pelmar" inside it.
+TEST_F(StarterPackFlow, InASmallWindowTheCardStaysInside)
+{
+    StarterPackLayer layer(*h.context, *services);
+    layer.resize(1040, 760);
+    layer.show();
+    backend->answer("api:packs/sales",
+                    JSON::object({{"id", "sales"},
+                                  {"folder", "Sales"},
+                                  {"title", "Sales team"},
+                                  {"agents", JSON::array({JSON::object({{"name", "Ava"},
+                                                                        {"title", "Researcher"},
+                                                                        {"summary", "Finds leads."},
+                                                                        {"apps", JSON::array({"gmail"})}})})}}));
+    services->askForPack("sales");
+    h.advance(0ms);
+    ASSERT_TRUE(layer.dialog() && layer.dialog()->addButton());
+    const Look& look = h.context->theme().look();
+    for (const QSize size : {QSize(1040, 760), QSize(512, 520)}) {
+        SCOPED_TRACE(size.width());
+        layer.resize(size);
+        test::drainEvents();
+        StarterPackDialog* dialog = layer.dialog();
+        EXPECT_EQ(dialog->width(), std::min(look.px(720), size.width() - 2 * SheetRoom::margin(look)));
+        EXPECT_TRUE(layer.rect().contains(dialog->geometry()));
+        for (QWidget* button : {static_cast<QWidget*>(dialog->closeButton()), static_cast<QWidget*>(dialog->addButton())}) {
+            const QRect at(button->mapTo(&layer, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->geometry().contains(at)) << button->metaObject()->className();
+        }
+    }
 }
 
 TEST_F(StarterPackFlow, TheDialogFollowsTheRequest)

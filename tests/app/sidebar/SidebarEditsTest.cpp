@@ -4,6 +4,7 @@
 #include "app/ui/Announcer.h"
 #include "app/ui/AccessibleList.h"
 #include "app/shell/ViewParts.h"
+#include "app/ui/SheetRoom.h"
 #include "app/sidebar/AgentList.h"
 #include "app/sidebar/private/HiddenAgentsSheet.h"
 #include "app/sidebar/private/SelectionBar.h"
@@ -597,6 +598,34 @@ TEST(SidebarDelete, ConfirmationsAndFailure)
 }
 
 // ---- The hidden agents sheet ------------------------------------------------------
+
+// The hidden agents sheet keeps its 520 × 440 where the window has room
+// for it; in the smallest window, 512 × 520, it takes the window less a
+// margin on either side, its close button inside.
+TEST(HiddenAgentsSheetView, InTheSmallestWindowTheSheetStaysInside)
+{
+    EditsWorld w({}, std::nullopt);
+    const Look& look = w.h.context->theme().look();
+    for (const QSize size : {QSize(1040, 760), QSize(512, 520)}) {
+        SCOPED_TRACE(size.width());
+        w.window.resize(size);
+        w.state().setShowsHidden(true);
+        w.h.advance(10ms);
+        HiddenAgentsLayer* layer = w.sidebar->hiddenSheet();
+        ASSERT_TRUE(layer);
+        HiddenAgentsSheet* sheet = layer->sheet();
+        const int margin = SheetRoom::margin(look);
+        EXPECT_EQ(sheet->size(), QSize(std::min(look.px(520), size.width() - 2 * margin),
+                                       std::min(look.px(440), size.height() - 2 * margin)));
+        EXPECT_TRUE(layer->rect().adjusted(margin, margin, -margin, -margin).contains(sheet->geometry()));
+        for (QAbstractButton* close : sheet->findChildren<QAbstractButton*>()) {
+            const QRect at(close->mapTo(sheet, QPoint(0, 0)), close->size());
+            EXPECT_TRUE(sheet->rect().contains(at)) << close->accessibleName().toStdString();
+        }
+        w.state().setShowsHidden(false);
+        w.h.advance(10ms);
+    }
+}
 
 TEST(HiddenAgentsSheetView, UnhideOpenAndEscape)
 {

@@ -5,6 +5,7 @@
 #include "app/signin/AboutLayer.h"
 #include "app/signin/AccountMenuPopup.h"
 #include "app/signin/ConnectConsentLayer.h"
+#include "app/ui/SheetRoom.h"
 #include "app/ui/CardMotion.h"
 #include "app/ui/Theme.h"
 #include "app/state/AccountState.h"
@@ -223,6 +224,33 @@ TEST_F(AccountViewsTest, TheAboutPanelCopiesItsVersionAndKeepsTheKeys)
     QTest::mouseClick(&layer, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(account.aboutOpen());
     QCoreApplication::setApplicationVersion(version);
+}
+
+// The consent card keeps its 600 pt where the window has room for it; in a
+// smaller one, down to the smallest of 512 × 520, it takes the window less
+// a margin on either side, its close button and "Connect" inside it.
+TEST_F(AccountViewsTest, InASmallWindowTheConsentCardStaysInside)
+{
+    DesktopConnector& connector = app.context->connector();
+    BrowserSignIns browsers([](const QUrl&) { return true; });
+    ConnectConsentLayer layer(app.context->theme(), app.context->keyHooks(), connector, browsers, &window);
+    auto go = []() -> QCoro::Task<> { co_return; };
+    connector.askConsent("Acme Widgets", nullptr, go);
+    ASSERT_TRUE(layer.dialog());
+    const Look& look = app.context->theme().look();
+    for (const QSize size : {QSize(1040, 760), QSize(512, 520)}) {
+        SCOPED_TRACE(size.width());
+        layer.setGeometry(QRect(QPoint(), size));
+        test::drainEvents();
+        ConnectConsentDialog* dialog = layer.dialog();
+        EXPECT_EQ(dialog->width(), std::min(look.px(600), size.width() - 2 * SheetRoom::margin(look)));
+        EXPECT_TRUE(layer.rect().contains(dialog->geometry()));
+        for (QWidget* button : {static_cast<QWidget*>(dialog->closeButton()), static_cast<QWidget*>(dialog->connectButton())}) {
+            const QRect at(button->mapTo(&layer, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->geometry().contains(at)) << button->metaObject()->className();
+        }
+    }
+    connector.dismiss();
 }
 
 TEST_F(AccountViewsTest, TheConsentCardAnswersItsKeysAndTheBackdrop)
