@@ -384,11 +384,20 @@ def violations(layout):
     for path, line in menus_opened_outside(files):
         problems.append(f'{path}:{line}: a menu opened by itself; open it through Menus::exec or Menus::popup '
                         f'(app/ui/MenuBlocks.h) so that its window\'s runner shows it')
-    for path, line, kept in picture_sites(layout, files):
+    sites = picture_sites(layout, files + walk('desktop')[0])
+    for path, line, kept in sites:
         if not kept:
             problems.append(f'{path}:{line}: picture bytes decoded (or fetched) by themselves; decode them through '
                             f'Pictures::decode (app/state/Pictures.h), which vets their size before allocating, '
                             f'or list the file in KEPT_PICTURE_SITES with why')
+    for path in sorted({p for p, _, kept in sites if kept} - OWN_PICTURE_SITES):
+        if not DRAWING_REFUSED.search(source(path).bare):
+            problems.append(f'{path}: picture bytes from outside read without refusing a drawing; an image reader '
+                            f'hands an SVG to QtSvg, which opens what it names: refuse one (isDrawing, '
+                            f'desktop/ImageData.h) or draw it through SvgLogo::draw')
+    for path in sorted(set(KEPT_PICTURE_SITES) - {p for p, _, _ in sites}):
+        problems.append(f'tools/app_layers.py: KEPT_PICTURE_SITES lists {path}, which decodes no picture bytes; '
+                        f'take the entry out')
     svg = svg_sites(walk('app')[0] + walk('desktop')[0])
     for path, line, kept in svg:
         if not kept:
@@ -747,13 +756,23 @@ PICTURE_SITE = re.compile(r'\bQImageReader\s+\w+\s*\(|\bQImageReader\s*\(|\b(?:Q
 PICTURE_WORDS = re.compile(r'QImageReader|[fF]romData|QNetworkAccessManager')
 KEPT_PICTURE_SITES = {
     'app/composer/Attachments.cpp': 'files the person attaches from this computer',
-    'app/composer/PasteReader.cpp': 'pictures pasted from the clipboard',
     'app/feedback/FeedbackSheetParts.cpp': 'the feedback report\'s own screenshots',
     'app/shell/StarterPackLayer.cpp': 'the bundled stock faces',
     'app/cards/JoinedCardView.cpp': 'the bundled stock faces\' standing figures',
     'app/state/DesktopSession.cpp': 'the account API\'s network, which fetches no picture',
     'app/state/SvgLogo.cpp': 'an SVG logo\'s inline pixels: their format and size are read, never the pixels',
+    'desktop/ImageData.cpp': 'pages\' icons and preview pictures, re-encoded small for the caches',
+    'desktop/LocalImageShrink.cpp': 'pictures an agent reads on this computer, shrunk',
+    'desktop/DesktopLocalHands.cpp': 'the local commands\' own connection to the service, which fetches no picture',
 }
+# Of those, the ones that read only what the application made or bundled;
+# every other reader of bytes refuses a drawing (`isDrawing`, desktop/
+# ImageData.h), which an image reader would hand to QtSvg, or draws it
+# through the SVG logos' gate.
+OWN_PICTURE_SITES = {'app/feedback/FeedbackSheetParts.cpp', 'app/shell/StarterPackLayer.cpp',
+                     'app/cards/JoinedCardView.cpp', 'app/state/DesktopSession.cpp', 'app/state/SvgLogo.cpp',
+                     'desktop/DesktopLocalHands.cpp'}
+DRAWING_REFUSED = re.compile(r'\bisDrawing\s*\(|\bdownscaledImageData\s*\(')
 
 
 def picture_sites(layout, files):
@@ -928,9 +947,9 @@ def count(layout):
     loose = [(p, n, name) for p, n, name in statics if (p, name) not in KEPT_STATICS]
     print(f'function-local statics holding state: {len(loose)} ({len(statics) - len(loose)} kept on purpose)'
           + ''.join(f'\n  {p}:{n} {name}' for p, n, name in loose))
-    sites = picture_sites(layout, files)
+    sites = picture_sites(layout, files + walk('desktop')[0])
     own = [(p, n) for p, n, kept in sites if not kept]
-    print(f'image pipelines: {len(own)} ({len(sites) - len(own)} reading only what no network brought)'
+    print(f'image pipelines: {len(own)} ({len(sites) - len(own)} kept, each with why)'
           + ''.join(f'\n  {p}:{n}' for p, n in own))
     svg = svg_sites(files + walk('desktop')[0])
     loose_svg = [(p, n) for p, n, kept in svg if not kept]

@@ -1,8 +1,10 @@
 #include "app/composer/private/Attachments.h"
 
 #include "app/state/AttachmentLimits.h"
+#include "app/state/SvgLogo.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
+#include "desktop/ImageData.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -59,6 +61,8 @@ std::optional<QByteArray> jpegData(const QByteArray& bytes)
     in.open(QIODevice::ReadOnly);
     QImageReader reader(&in);
     reader.setAutoTransform(true);
+    if (isDrawing(reader.format()))
+        return std::nullopt;
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
@@ -81,6 +85,17 @@ QImage pictureThumbnail(const QByteArray& bytes)
     in.open(QIODevice::ReadOnly);
     QImageReader reader(&in);
     reader.setAutoTransform(true);
+    // A drawing (an .svg file from anywhere) is drawn through the SVG logos'
+    // gate, never by the reader: QtSvg would open the files and devices its
+    // document names.
+    if (isDrawing(reader.format())) {
+        const std::optional<QImage> drawn = SvgLogo::draw(bytes, {}, qint64(thumbnailPixels) * thumbnailPixels * 64);
+        if (!drawn)
+            return {};
+        return std::max(drawn->width(), drawn->height()) > thumbnailPixels
+                   ? drawn->scaled(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                   : *drawn;
+    }
     QSize size = reader.size();
     if (size.isValid() && !size.isEmpty()) {
         // The transform may swap the sides; the long side is what counts.
