@@ -1,5 +1,7 @@
 #include "app/ui/Links.h"
 
+#include "desktop/SystemPrograms.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +19,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -176,9 +177,10 @@ void linksTellFailure(const QUrl& url, QWidget* near)
     QAccessible::updateAccessibility(&told);
 }
 
-// Whether links go to xdg-open through a watched process (see
-// `watchDesktopOpener`); set once at launch.
+// Whether links go to xdg-open through a watched process, and which one
+// when not the system's (see `watchDesktopOpener`); set once at launch.
 bool linksWatchOpener = false;
+QString linksOpener;
 
 // How long xdg-open may take to say it found nothing; past that, it has
 // handed the link on (it stays while a browser it started runs).
@@ -245,15 +247,18 @@ bool openAllowed(const QUrl& url)
     return allowed(url) && open(url);
 }
 
-void watchDesktopOpener(bool watch)
+void watchDesktopOpener(bool watch, const QString& opener)
 {
     linksWatchOpener = watch;
+    linksOpener = opener;
 }
 
 bool open(const QUrl& url, QWidget* near)
 {
     if (linksWatchOpener) {
-        if (const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty())
+        const QString opener =
+            linksOpener.isEmpty() ? systemProgram(QStringLiteral("xdg-open")).value_or(QString()) : linksOpener;
+        if (!opener.isEmpty())
             return linksRunOpener(opener, url, near);
     }
     if (QDesktopServices::openUrl(url))
