@@ -12,6 +12,7 @@
 #include <sys/personality.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace pelmar::SyscallFilter {
@@ -208,6 +209,40 @@ QByteArray program()
     static std::once_flag once;
     static QByteArray bytes;
     std::call_once(once, [] { bytes = build(); });
+    return bytes;
+}
+
+QByteArray aloneProgram()
+{
+    static std::once_flag once;
+    static QByteArray bytes;
+    std::call_once(once, [] {
+        const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+        if (!filter)
+            return;
+        bool good = true;
+#if defined(__x86_64__)
+        const int added = ::seccomp_arch_add(filter, SCMP_ARCH_X86);
+        good = added == 0 || added == -EEXIST;
+#endif
+        for (const auto& [name, error] : {std::pair{"fork", EPERM}, std::pair{"vfork", EPERM},
+                                          std::pair{"clone", EPERM}, std::pair{"clone3", ENOSYS}}) {
+            const int number = ::seccomp_syscall_resolve_name(name);
+            if (number == __NR_SCMP_ERROR)
+                continue;
+            const int result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), number, 0);
+            good = good && (result == 0 || result == -EDOM || result == -EOPNOTSUPP);
+        }
+        const int fd = good ? ::memfd_create("pelmar-seccomp-alone", MFD_CLOEXEC) : -1;
+        if (fd >= 0 && ::seccomp_export_bpf(filter, fd) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+            QFile file;
+            if (file.open(fd, QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        if (fd >= 0)
+            ::close(fd);
+        ::seccomp_release(filter);
+    });
     return bytes;
 }
 

@@ -18,6 +18,14 @@ namespace pelmar::SyscallFilter {
 // made once for the process; empty when libseccomp could not make it.
 QByteArray program();
 
+// A filter to load beside that one (bubblewrap's --add-seccomp-fd) for a
+// helper that must stay one process, whatever takes it over: no fork,
+// vfork, clone or clone3, so no process or thread of its own making, and
+// the memory limit of its one process holds for all it does. A refused
+// call fails with EPERM (ENOSYS for clone3, so callers fall back to clone).
+// Empty when libseccomp could not make it.
+QByteArray aloneProgram();
+
 // The names of the calls the filter refuses (some only with certain
 // arguments: clone with CLONE_NEWUSER, ioctl with TIOCSTI or TIOCLINUX,
 // personality and socket with values outside their allow-lists).
