@@ -101,6 +101,9 @@ TEST(LegacyWorkbookRead, RefusesHostileFilesWithinItsLimits)
     const std::tuple<const char*, QByteArray, LegacyWorkbookRead::Limits> refused[] = {
         {"a format read past its record", overread, {}},
         {"70 sheets declaring 6.5 million cells each past the 64th", fuzz::legacyWorkbook(sheets), {}},
+        // 6 KB, for which the reader would set aside 12 million cells.
+        {"a sheet without a DIMENSION whose one cell lies far out",
+         fuzz::legacyCompound(fuzz::legacyStreamOf({fuzz::legacyNumber(60000, 200)})), {}},
         {"not a workbook", QByteArray("\xd0\xcf\x11\xe0 not a workbook"), {}},
         {"cut short", good.left(1000), {}},
         {"nothing", QByteArray(), {}},
