@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -256,10 +258,20 @@ void watchDesktopOpener(bool watch, const QString& opener)
 bool open(const QUrl& url, QWidget* near)
 {
     if (linksWatchOpener) {
-        const QString opener =
+        QString opener =
             linksOpener.isEmpty() ? systemProgram(QStringLiteral("xdg-open")).value_or(QString()) : linksOpener;
+        if (!opener.isEmpty() && !QFileInfo(opener).isExecutable())
+            opener.clear();
         if (!opener.isEmpty())
             return linksRunOpener(opener, url, near);
+        // Qt's own way would run an xdg-open it finds on the PATH, which is
+        // never the system's here: the link is shown to be copied instead.
+        if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+            qCWarning(linksLog) << "nothing could open a link to" << url.scheme() << url.host()
+                                << "(an xdg-open on the PATH is not the system's)";
+            linksTellFailure(url, near);
+            return false;
+        }
     }
     if (QDesktopServices::openUrl(url))
         return true;
