@@ -208,7 +208,11 @@ TEST_F(Journey, AddingTheDesktopEntryNeedsNoXdgMimeAndAFailedStepIsNamed)
         setup.xdgMime = fresh.filePath(QStringLiteral("no-xdg-mime"));
         DesktopEntryOffer offer(setup);
         offer.offer(&window());
-        ASSERT_TRUE(waitFor([&] { return offer.question() && offer.question()->isVisible(); }, "the offer shown"));
+        // Asked once the desktop's files are read off the window's thread;
+        // clicked once the window manager has placed it and given it the
+        // keyboard, as a person sees it.
+        ASSERT_TRUE(waitFor([&] { return offer.question() && offer.question()->isVisible() && offer.question()->isActiveWindow(); },
+                            "the offer shown and given the keyboard"));
         QAbstractButton* add = nullptr;
         for (QAbstractButton* button : offer.question()->buttons())
             if (button->text() == u"Add")
@@ -237,7 +241,10 @@ TEST_F(Journey, AddingTheDesktopEntryNeedsNoXdgMimeAndAFailedStepIsNamed)
             continue;
         }
         ASSERT_TRUE(offer.failure());
-        ASSERT_TRUE(waitFor([&] { return offer.failure()->isVisible(); }, "the failure shown"));
+        // Shown once the files are written off the window's thread, and
+        // given the keyboard as it shows.
+        ASSERT_TRUE(waitFor([&] { return offer.failure()->isVisible() && offer.failure()->isActiveWindow(); },
+                            "the failure shown and given the keyboard"));
         EXPECT_EQ(offer.failure()->text(), c.message);
         EXPECT_EQ(offer.failure()->informativeText(), c.informative);
         // Return takes its OK, as a person reading it would.
