@@ -89,12 +89,13 @@ QImage pictureThumbnail(const QByteArray& bytes)
     // gate, never by the reader: QtSvg would open the files and devices its
     // document names.
     if (isDrawing(reader.format())) {
-        const std::optional<QImage> drawn = SvgLogo::draw(bytes, {}, qint64(thumbnailPixels) * thumbnailPixels * 64);
-        if (!drawn)
+        const std::optional<QSize> own = SvgLogo::ownSize(bytes);
+        if (!own)
             return {};
-        return std::max(drawn->width(), drawn->height()) > thumbnailPixels
-                   ? drawn->scaled(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                   : *drawn;
+        QSize size = *own;
+        if (std::max(size.width(), size.height()) > thumbnailPixels)
+            size.scale(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio);
+        return SvgLogo::draw(bytes, size.expandedTo(QSize(1, 1))).value_or(QImage());
     }
     QSize size = reader.size();
     if (size.isValid() && !size.isEmpty()) {

@@ -99,6 +99,17 @@ std::optional<QByteArray> SvgLogo::rebuilt(const QByteArray& svg)
     return out;
 }
 
+std::optional<QSize> SvgLogo::ownSize(const QByteArray& svg)
+{
+    const std::optional<QByteArray> checked = rebuilt(svg);
+    if (!checked)
+        return std::nullopt;
+    const QSvgRenderer renderer(*checked);
+    if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+        return std::nullopt;
+    return renderer.defaultSize();
+}
+
 std::optional<QImage> SvgLogo::draw(const QByteArray& svg, QSize size, qint64 maxPixels)
 {
     const std::optional<QByteArray> checked = rebuilt(svg);

@@ -36,6 +36,9 @@ struct SvgLogo {
     // none), smoothed; none when `rebuilt` refuses it, QtSvg can't draw it or
     // the picture would take more than `maxPixels` pixels.
     static std::optional<QImage> draw(const QByteArray& svg, QSize size = {}, qint64 maxPixels = 24'000'000);
+    // The document's own size as QtSvg reads it from the rebuilt document;
+    // none when `rebuilt` refuses it, QtSvg can't read it or it gives none.
+    static std::optional<QSize> ownSize(const QByteArray& svg);
 };
 
 } // namespace pelmar

@@ -192,8 +192,8 @@ TEST(AttachmentsTest, ThumbnailsKeepTheirLongSideTo104Pixels)
     // An attached drawing is drawn through the SVG logos' gate: what its
     // document names (here a device that never ends) is never opened, and
     // the same drawing without it shows.
-    const QByteArray drawing = "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='200'>"
-                               "<rect width='400' height='200' fill='red'/></svg>";
+    const QByteArray drawing = "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='2000'>"
+                               "<rect width='4000' height='2000' fill='red'/></svg>";
     const QImage drawn = Attachments::pictureThumbnail(drawing);
     EXPECT_EQ(drawn.size(), QSize(104, 52));
     EXPECT_EQ(drawn.pixelColor(52, 26), QColor(Qt::red));
