@@ -77,8 +77,8 @@ struct Bind {
     // Where it shows instead, when elsewhere (the sandbox's /tmp, or an
     // allowed entry of the home reached through a link).
     QString shownAt;
-    // The descriptor holds the bytes of a file made for the sandbox (a
-    // copy of ~/.npmrc without its tokens), not a file of the host.
+    // The descriptor holds the bytes of a file made for the sandbox (npm's
+    // settings written anew), not a file of the host.
     bool data = false;
 
     QString shown() const { return shownAt.isEmpty() ? path : shownAt; }
@@ -87,18 +87,29 @@ struct Bind {
 // One entry of the home that development tools read, put back read-only in
 // the sandbox's empty home.
 struct Allowed {
+    // How it comes back: a folder or file of the host as it is (programs,
+    // toolchains, the shell's startup files, git's ignore and attributes
+    // files), or settings written anew from those of its kind that hold no
+    // secret (HomeSettings).
+    enum class As { Folder, File, GitSettings, NpmSettings, CargoSettings, CargoEnvironment };
     // Relative to the home.
     QString entry;
-    bool folder = false;
-    // Shown without the lines that hold tokens or passwords.
-    bool withoutSecrets = false;
+    As as = As::File;
 };
-// The short list: git's settings, zsh's startup files (the agents' own shell
-// reads them), the toolchains of Rust and Go, the person's own programs
-// (~/.local/bin and the Python packages they run on), and npm's settings
-// without their tokens. A link there is followed only to a place that is
-// neither hidden in the home nor sensitive.
+// The short list: git's settings (and the files they include, each written
+// anew too) and its ignore and attributes files, zsh's startup files (the
+// agents' own shell reads them), Cargo's programs, settings and rustup's
+// ~/.cargo/env, the toolchains of Rust and Go, the person's own programs
+// (~/.local/bin and the Python packages they run on), and npm's settings.
+// No credentials file of Cargo's, nor anything else of ~/.cargo. A link
+// there is followed only to a place that is neither hidden in the home nor
+// sensitive.
 const QList<Allowed>& allowList();
+// The sandbox's own folders in its home, writable and kept in its /tmp for
+// as long as the host's shells last: where Cargo, npm and the like keep
+// what they download and build (~/.cargo, ~/.npm, ~/.cache), never the
+// person's own.
+const QStringList& ownFolders();
 
 // What a sandbox for `layout` binds, in order; closes its descriptors.
 //
@@ -107,9 +118,9 @@ const QList<Allowed>& allowList();
 // folders are bound back, each opened from the home one name below it,
 // writable but for those on the PATH or named in the shell's startup files
 // (and ~/bin, which Debian's ~/.profile puts on the PATH), which stay
-// read-only; no hidden entry, no ~/snap and no link is bound. Then the
-// allow-list, read-only. A temporary folder in the layout is the
-// sandbox's /tmp.
+// read-only; no hidden entry, no ~/snap and no link is bound. A temporary
+// folder in the layout is the sandbox's /tmp, and holds the sandbox's own
+// folders (`ownFolders`). Then the allow-list, read-only.
 class Binds {
 public:
     Binds() = default;

@@ -377,7 +377,7 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
 {
     home.writeFile(".config/git/config", "[user]\n\tname = Owner\n");
     home.writeFile(".config/pelmar/local-tools.json", "{\"permission\": \"ask\"}\n");
-    home.writeFile(".gitconfig", "[core]\n");
+    home.writeFile(".gitconfig", "[core]\n\tautocrlf = input\n");
     home.writeFile("project/README.md", "plain\n");
     home.writeFile("bin/tool", "#!/bin/sh\n");
     home.writeFile("notes.txt", "to do\n");
@@ -423,7 +423,7 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
         EXPECT_EQ(output.code == 0, each.works) << each.command << "\n" << output.bytes.constData();
     }
     EXPECT_EQ(home.readFile(".config/pelmar/local-tools.json"), "{\"permission\": \"ask\"}\n");
-    EXPECT_EQ(home.readFile(".gitconfig"), "[core]\n");
+    EXPECT_EQ(home.readFile(".gitconfig"), "[core]\n\tautocrlf = input\n");
     EXPECT_EQ(home.readFile("notes.txt"), "to do\n");
     // Not even a terminals folder: the home's top level is the person's.
     EXPECT_FALSE(QFileInfo::exists(home.filePath("terminals")));
@@ -716,8 +716,8 @@ TEST_F(ShellConfinementTest, BuildingTestingAndCommittingStillWork)
         EXPECT_EQ(author.bytes, "Owner\n") << author.bytes.constData();
         // Where cargo is installed for this user, a crate builds too.
         if (!QStandardPaths::findExecutable(QStringLiteral("cargo"), {QStringLiteral("/usr/bin")}).isEmpty()) {
-            const ShellOutput cargo = runInShell(QStringLiteral("cargo new -q --vcs none crate && cd crate && "
-                                                                "cargo build -q --offline && ./target/debug/crate"),
+            const ShellOutput cargo = runInShell(QStringLiteral("cargo new -q --vcs none hello && cd hello && "
+                                                                "cargo build -q --offline && ./target/debug/hello"),
                                                  home.filePath("work"));
             EXPECT_EQ(cargo.bytes, "Hello, world!\n") << cargo.bytes.constData();
         }

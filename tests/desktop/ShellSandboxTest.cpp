@@ -299,7 +299,7 @@ TEST(ShellSandbox, TheBindsAreTheChosenFolderTheHomesVisibleFoldersAndTheAllowLi
         return seen.join(u'\n').toStdString();
     };
     const auto lines = [](const QStringList& list) { return list.join(u'\n').toStdString(); };
-    const QStringList allowed{u"ro " + home + u"/.gitconfig", u"ro " + home + u"/.zshrc",
+    const QStringList allowed{u"data " + home + u"/.gitconfig", u"ro " + home + u"/.zshrc",
                               u"ro " + home + u"/.local/bin <- " + home + u"/Documents/bin",
                               u"data " + home + u"/.npmrc"};
     const QStringList visible{u"rw " + home + u"/Documents", u"ro " + home + u"/bin",       u"ro " + home + u"/go",
