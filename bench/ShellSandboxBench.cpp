@@ -122,24 +122,6 @@ void SandboxWithoutANetworkAroundABareShell(benchmark::State& state)
 }
 BENCHMARK(SandboxWithoutANetworkAroundABareShell)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The scan that covers the system's sockets where the kernel can't shut
-// them (/var/tmp is hidden instead); the home's bound folders add theirs.
-void SocketScanOfTheSystemsFolders(benchmark::State& state)
-{
-    qint64 entries = 0;
-    for (auto _ : state) {
-        const ShellSandbox::Sockets found =
-            ShellSandbox::socketsIn({QStringLiteral("/etc"), QStringLiteral("/opt"), QStringLiteral("/usr/local"),
-                                     QStringLiteral("/var")},
-                                    ShellSandbox::socketScanBudget, {QStringLiteral("/var/tmp")});
-        if (found.failure)
-            state.SkipWithError("the scan failed");
-        entries = found.sockets.size();
-    }
-    state.counters["sockets"] = double(entries);
-}
-BENCHMARK(SocketScanOfTheSystemsFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BareShellWithoutSandbox(benchmark::State& state)
 {
     for (auto _ : state)

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -169,6 +170,25 @@ QString refusedLayoutText()
                           "would change the sandbox it runs in.");
 }
 
+QString noUnixSocketsLine()
+{
+    return QStringLiteral("[shell-exec] This kernel's Landlock can't refuse a Unix socket by its path, so commands make "
+                          "no Unix socket (only connected pairs): a socket they could make could reach any socket this "
+                          "computer's programs listen on where the sandbox can see, made before or after the command "
+                          "started.");
+}
+
+void unixSocketsRefused(const QString& bubblewrap)
+{
+    static std::mutex mutex;
+    static QSet<QString> said;
+    std::lock_guard lock(mutex);
+    if (!said.contains(bubblewrap)) {
+        said.insert(bubblewrap);
+        logLocalExec(noUnixSocketsLine());
+    }
+}
+
 QString noNetworkLine(const QString& reason)
 {
     return u"[shell-exec] The sandbox's own network could not start (" % reason %
@@ -181,7 +201,14 @@ std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Program
     if (unavailableReason(bubblewrap))
         return std::nullopt;
     const bool network = !networkUnavailableReason({bubblewrap, programs.slirp4netns});
-    const QByteArray filter = SyscallFilter::program();
+    // Where the kernel can't refuse a Unix socket by its path, no command
+    // makes one at all (connected pairs aside): nothing else would keep it
+    // from a socket made, or moved, where it can see after it started.
+    const bool kernelShuts = kernelShutsSockets();
+    if (!kernelShuts)
+        unixSocketsRefused(bubblewrap);
+    const QByteArray filter =
+        SyscallFilter::program(kernelShuts ? SyscallFilter::UnixSockets::Any : SyscallFilter::UnixSockets::PairsOnly);
     if (filter.isEmpty())
         throw LocalHandsError(QStringLiteral("The command was not run: the sandbox's system call filter could not be made."));
     const QString slirp = programOr(programs.slirp4netns, "slirp4netns");
@@ -221,7 +248,7 @@ std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Program
     // Where the kernel can refuse it, no Unix socket outside the sandbox's
     // writable folders answers: its first program shuts them, then runs
     // the shell.
-    if (kernelShutsSockets()) {
+    if (kernelShuts) {
         const int program = enterProgram();
         if (program < 0 || !keep(ShellProcess::raised(::fcntl(program, F_DUPFD_CLOEXEC, 0)), enterDescriptor))
             throw LocalHandsError(u"The sandbox could not be set up: " % QString::fromLocal8Bit(std::strerror(errno)));

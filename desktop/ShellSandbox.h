@@ -159,26 +159,16 @@ QString noNetworkLine(const QString& reason);
 // Whether this kernel's Landlock can refuse the lookup of a Unix socket by
 // its path and the sandbox's first program, which asks it to, can run here
 // (a system that forbids running memory files can't run it). Where it
-// can, no Unix socket outside the sandbox's /tmp answers. Where it can't,
-// the sandbox hides the system's runtime folder (/run) and its folders of
-// data, and covers every socket in what it shows of the home, the chosen
-// folder and the system's /etc, /opt and /var, found by a scan of them
-// whole: a read-only mount does not stop connect().
+// can, no Unix socket outside the sandbox's /tmp answers. Where it can't
+// (Debian 12's Linux 6.1), commands make no Unix socket at all but
+// connected pairs (the system call filter refuses the rest), and the
+// local-exec log says so once for each bubblewrap: a read-only mount does not stop connect(),
+// and no look at the folders shown could see the sockets made, or moved,
+// there after a command started.
 bool kernelShutsSockets();
-
-// What such a scan finds in `folders`, links not followed: every Unix
-// socket, at any depth, and every folder it could not list (bound over
-// whole, as something in it could still be reached by name). A scan that
-// meets more than `budget` entries fails: nothing runs then, and
-// `failure` says why.
-struct Sockets {
-    QStringList sockets;
-    QStringList unlisted;
-    std::optional<QString> failure;
-};
-constexpr qint64 socketScanBudget = 2'000'000;
-// Folders in `skipped` (other than those given) are not looked into.
-Sockets socketsIn(const QStringList& folders, qint64 budget = socketScanBudget, const QStringList& skipped = {});
+// The log line for that, and its saying once for each bubblewrap.
+QString noUnixSocketsLine();
+void unixSocketsRefused(const QString& bubblewrap);
 
 // The one line the person sees where commands are approved and in the
 // settings while commands here run with less than the whole sandbox: what

@@ -316,45 +316,26 @@ TEST(ShellSandbox, TheBindsAreTheChosenFolderTheHomesVisibleFoldersAndTheAllowLi
     EXPECT_EQ(bound(root + u"/missing"), lines(allowedWithGo));
 }
 
-// Without Landlock's socket right the sandbox covers every socket it shows,
-// found by a scan of the folders whole: at any depth, after any number of
-// other entries, and a folder it can't list covered whole. A scan that
-// would take more than its budget fails rather than miss one.
-TEST(ShellSandbox, TheSocketScanFindsEverySocketInTheFoldersItShows)
+// Where the kernel can't refuse a Unix socket by its path, the local-exec
+// log says once for each bubblewrap that commands make none (the second
+// run of the suite takes that right away).
+TEST(ShellSandbox, WithoutTheSocketRightTheLogSaysOnceThatCommandsMakeNoUnixSocket)
 {
     ZshHome home;
-    const auto listen = [&](const QString& name) {
-        QDir(home.path()).mkpath(QFileInfo(home.filePath(name)).path());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(home.filePath(name));
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name.toStdString();
-        ::close(fd);
-    };
-    // 5,000 entries of a cache before the dot folder that holds one.
-    QDir(home.path()).mkpath(QStringLiteral("work/.cache/a"));
-    for (int i = 0; i < 5000; ++i)
-        home.writeFile(u"work/.cache/a/" + QString::number(i), {});
-    for (const char* name : {"work/.cache/z/agent.sock", "work/agent.sock", "work/a/b/c/d/e/f/g/deep.sock",
-                             "work/skipped/s.sock", "elsewhere/not-scanned.sock"})
-        listen(QString::fromLatin1(name));
-    // A folder that can be passed through but not listed.
-    home.writeFile(QStringLiteral("work/locked/inner/file"), {});
-    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("work/locked")).constData(), 0311), 0);
-    const ShellSandbox::Sockets found =
-        ShellSandbox::socketsIn({home.filePath("work")}, ShellSandbox::socketScanBudget, {home.filePath("work/skipped")});
-    ::chmod(QFile::encodeName(home.filePath("work/locked")).constData(), 0755);
-    EXPECT_EQ(found.failure, std::nullopt);
-    EXPECT_EQ(found.sockets, (QStringList{home.filePath("work/.cache/z/agent.sock"), home.filePath("work/a/b/c/d/e/f/g/deep.sock"),
-                                          home.filePath("work/agent.sock")}));
-    // Root reads every folder: none is left unlisted then.
-    EXPECT_EQ(found.unlisted, ::getuid() == 0 ? QStringList() : QStringList{home.filePath("work/locked")});
-    // Past the budget nothing is trusted.
-    const ShellSandbox::Sockets over = ShellSandbox::socketsIn({home.filePath("work")}, 4000);
-    ASSERT_TRUE(over.failure);
-    EXPECT_EQ(*over.failure, "the folders it would show hold more than 4000 entries to look through");
+    if (const auto reason = ShellSandbox::unavailableReason())
+        PELMAR_NEEDS("bubblewrap") << "the sandbox cannot start here: " << reason->toStdString();
+    // A spelling of the system's bubblewrap no other test uses.
+    const ShellSandbox::Programs programs{QStringLiteral("/usr/bin/../bin/bwrap"), {}};
+    ShellSandbox::Layout layout;
+    layout.home = home.path();
+    layout.chosen = home.path();
+    layout.folder = home.path();
+    for (int start = 0; start < 2; ++start)
+        EXPECT_TRUE(ShellSandbox::wrapper(layout, programs));
+    LocalExecLog::flush();
+    QStringList lines = QString::fromUtf8(home.readFile(".pelmar/local-exec-daemon.log")).split(u'\n');
+    lines.removeIf([](const QString& line) { return !line.contains(u"Unix socket"); });
+    EXPECT_EQ(lines, ShellSandbox::kernelShutsSockets() ? QStringList() : QStringList{ShellSandbox::noUnixSocketsLine()});
 }
 
 TEST(ShellSandbox, ASandboxThatCannotStartIsLoggedOnceAndShellsRunAsTheyAre)
