@@ -9,6 +9,7 @@
 #include "desktop/SyscallFilter.h"
 #include "desktop/SystemPrograms.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -108,6 +109,34 @@ Probes<std::pair<QString, QString>>& networkProbes()
 } // namespace
 
 
+std::optional<QString> systemFolderRefusal(const QString& chosen, const QString& home)
+{
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const QString resolved = realPath(chosen);
+    const QString real = resolved.isEmpty() ? QDir::cleanPath(chosen) : resolved;
+    const QString realHome = realPath(home).isEmpty() ? QDir::cleanPath(home) : realPath(home);
+    if (real != u"/" && !home.isEmpty() && real == realHome)
+        return std::nullopt;
+    // The system's own trees, whole, and the folders that hold everyone's
+    // homes, drives, services and temporary files (not what is in them).
+    static const QStringList trees{"/bin",     "/boot",    "/dev",       "/etc",       "/lib",        "/lib32",
+                                   "/lib64",   "/libx32",  "/proc",      "/run",       "/sbin",       "/snap",
+                                   "/sys",     "/usr",     "/var/lib",   "/var/log",   "/var/cache",  "/var/spool",
+                                   "/var/mail", "/var/backups", "/var/run", "/var/lock"};
+    static const QStringList tops{"/",    "/home", "/media", "/mnt",     "/opt",       "/root",
+                                  "/srv", "/tmp",  "/var",   "/var/tmp", "/var/local", "/var/opt"};
+    const bool system = tops.contains(real) || std::any_of(trees.cbegin(), trees.cend(), [&](const QString& tree) {
+                            return isWithin(real, tree);
+                        });
+    if (!system)
+        return std::nullopt;
+    const QString named = real == QDir::cleanPath(chosen) ? real : chosen % u" (" % real % u")";
+    return u"The command was not run: the folder chosen for the agents' commands, " % named %
+           u", is one of the system's own folders, which the sandbox does not give to commands. Choose a folder of "
+           u"your own, such as a project's folder or your home, in PELMAR_LOCAL_EXEC_ROOT.";
+}
+
 std::optional<QString> unavailableReason(const QString& program)
 {
     QString why;
@@ -197,6 +226,8 @@ QString noNetworkLine(const QString& reason)
 
 std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Programs& programs)
 {
+    if (const auto refused = systemFolderRefusal(layout.chosen, layout.home))
+        throw LocalHandsError(*refused);
     const QString bubblewrap = programOr(programs.bubblewrap, "bwrap");
     if (unavailableReason(bubblewrap))
         return std::nullopt;

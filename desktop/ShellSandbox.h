@@ -144,6 +144,14 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
 // The refusal of a layout `arguments` can't write.
 QString refusedLayoutText();
 
+// The refusal of a chosen folder that is, or resolves to, one of the
+// system's own folders (/, /usr, /etc, /home, /tmp, /var and the like, or
+// anything in the system's own trees): none for any other folder, and none
+// for the home itself wherever it lies. No command runs in such a folder:
+// the sandbox would show the agents the system, other users' homes or the
+// shared temporary folder as their own.
+std::optional<QString> systemFolderRefusal(const QString& chosen, const QString& home);
+
 // Why `program` (the system's bubblewrap when empty) cannot start a sandbox
 // here, or none when it can. Tried once per program for the process.
 std::optional<QString> unavailableReason(const QString& program = {});

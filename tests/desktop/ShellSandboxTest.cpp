@@ -138,6 +138,51 @@ TEST_F(ShellSandboxTest, AStartFolderCannotCarryOptions)
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".ssh/planted"))));
 }
 
+// A chosen folder that is, or leads to, one of the system's own folders runs
+// nothing and makes nothing there, and says why; the home itself and any
+// folder below those that hold everyone's files are the person's to choose.
+TEST_F(ShellSandboxTest, ASystemFolderChosenForTheCommandsIsRefused)
+{
+    TempDir links;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr"), links.filePath(QStringLiteral("usr-link"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), links.filePath(QStringLiteral("root-link"))));
+    const QString home = QDir(this->home.path()).canonicalPath();
+    const struct {
+        QString chosen;
+        bool refused;
+    } cases[] = {
+        {QStringLiteral("/"), true},           {QStringLiteral("/usr"), true},        {QStringLiteral("/usr/share/doc"), true},
+        {QStringLiteral("/etc/"), true},       {QStringLiteral("/home"), true},       {QStringLiteral("/tmp"), true},
+        {QStringLiteral("/var"), true},        {QStringLiteral("/var/lib/dpkg"), true}, {QStringLiteral("/var/tmp"), true},
+        {QStringLiteral("/usr/../srv"), true}, {links.filePath(QStringLiteral("usr-link")), true},
+        {links.filePath(QStringLiteral("root-link")), true},
+        {home, false},                         {home + u"/project", false},           {links.path(), false},
+        {QStringLiteral("/home/someone/project"), false}, {QStringLiteral("/srv/site"), false},
+        {QStringLiteral("/var/tmp/build"), false},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(ShellSandbox::systemFolderRefusal(each.chosen, home).has_value(), each.refused) << each.chosen.toStdString();
+    // The home is the person's even where the system keeps homes of its own.
+    EXPECT_EQ(ShellSandbox::systemFolderRefusal(QStringLiteral("/var/lib/service"), QStringLiteral("/var/lib/service")),
+              std::nullopt);
+    EXPECT_TRUE(ShellSandbox::systemFolderRefusal(QStringLiteral("/"), QStringLiteral("/")));
+    EXPECT_EQ(*ShellSandbox::systemFolderRefusal(links.filePath(QStringLiteral("usr-link")), home),
+              u"The command was not run: the folder chosen for the agents' commands, " + links.filePath(QStringLiteral("usr-link")) +
+                  u" (/usr), is one of the system's own folders, which the sandbox does not give to commands. Choose a "
+                  u"folder of your own, such as a project's folder or your home, in PELMAR_LOCAL_EXEC_ROOT.");
+
+    // A command in a provider whose root is "/": refused with that text,
+    // before anything is made there.
+    provider = make({{QStringLiteral("PELMAR_LOCAL_EXEC_ROOT"), QStringLiteral("/")}});
+    try {
+        run(provider->shell()->start(QStringLiteral("print ran"), QStringLiteral("/"), false));
+        ADD_FAILURE() << "a command started with / as the chosen folder";
+    } catch (const LocalHandsError& error) {
+        EXPECT_EQ(error.message(), *ShellSandbox::systemFolderRefusal(QStringLiteral("/"), home));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/terminals")));
+}
+
 namespace {
 
 // Runs a program of this computer outside the sandbox; its standard
