@@ -317,6 +317,19 @@ bool isKnownCondition(const QByteArray& condition)
     return false;
 }
 
+// A subsection's name as git reads it back: only a quote and a backslash
+// are escaped there (git drops the backslash before any other character).
+QByteArray quotedName(const QByteArray& text)
+{
+    QByteArray out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
 QByteArray quoted(const QByteArray& text)
 {
     QByteArray out = "\"";
@@ -377,7 +390,7 @@ QByteArray gitConfig(const QByteArray& bytes, const QString& file, const QString
             continue;
         const std::pair<QByteArray, std::optional<QByteArray>> wanted{name.section, name.subsection};
         if (header != wanted) {
-            out += '[' + name.section + (name.subsection ? ' ' + quoted(*name.subsection) : QByteArray()) + "]\n";
+            out += '[' + name.section + (name.subsection ? ' ' + quotedName(*name.subsection) : QByteArray()) + "]\n";
             header = wanted;
         }
         out += '\t' + name.key + (entry.value ? " = " + quoted(*entry.value) : QByteArray()) + '\n';
