@@ -1,9 +1,7 @@
 // Starting an agent's command: an empty one through the zsh host in the
 // full sandbox (bubblewrap, its own network through slirp4netns, the carried
 // state replayed and dumped), the sandbox alone around a bare zsh, and a
-// bare zsh without any sandbox as the floor; and what a kernel that can't
-// shut Unix sockets adds to each start: the scan of the system's folders
-// for the sockets to cover.
+// bare zsh without any sandbox as the floor.
 #include "core/base/Clock.h"
 #include "desktop/ShellProcess.h"
 #include "desktop/ShellSandbox.h"

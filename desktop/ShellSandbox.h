@@ -36,8 +36,10 @@ struct Layout {
 // The agents' shells run under bubblewrap: the system as it is but
 // read-only; a home of their own (an empty one) in which only the chosen
 // folder is put back writable (of a home as the chosen folder, its visible
-// folders) and a short list of what development tools read (`allowList`)
-// read-only; a /tmp of their own, a fresh /dev and /proc, none of the
+// folders), a short list of what development tools read (`allowList`)
+// read-only, their settings written anew without a secret, and folders of
+// their own for the tools' downloads; a /tmp of their own, a fresh /dev and
+// /proc, none of the
 // session's sockets and no Unix socket outside their /tmp, every sensitive
 // place hidden or made read-only whether or not it exists, only the
 // environment they are given, and a network of their own (slirp4netns: out
@@ -59,7 +61,8 @@ struct Layout {
 // user alone): a mount needs something to stand on.
 //
 // Throws `LocalHandsError` (`refusedLayoutText`) when `layout` can't be
-// written as arguments (see `arguments`): no command runs then.
+// written as arguments (see `arguments`), and (`systemFolderRefusal`) when
+// its chosen folder is one of the system's own: no command runs then.
 std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Programs& programs = {});
 
 // A host folder (or file) bound into the sandbox: opened here, never

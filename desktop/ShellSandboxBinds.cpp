@@ -276,7 +276,14 @@ Binds binds(const Layout& layout)
     // path the include now names; at most as deep and as many as git
     // itself would follow.
     QSet<QString> rewritten;
-    const QList<SensitiveFiles::Place> sensitive = home.isEmpty() ? QList<SensitiveFiles::Place>() : SensitiveFiles::existing(home);
+    // The sensitive places, looked for only once an include asks.
+    std::optional<QList<SensitiveFiles::Place>> sensitive;
+    const auto isSensitive = [&](const QString& path) {
+        if (!sensitive)
+            sensitive = SensitiveFiles::existing(home);
+        return std::any_of(sensitive->cbegin(), sensitive->cend(),
+                           [&](const SensitiveFiles::Place& place) { return isWithin(path, place.path); });
+    };
     std::function<void(const QString&, const QString&, int)> rewriteGit = [&](const QString& shown, const QString& real,
                                                                                int depth) {
         rewritten << shown;
@@ -288,10 +295,7 @@ Binds binds(const Layout& layout)
                 return true;
             const QString target = realPath(included);
             const bool reachable = depth < 10 && rewritten.size() < 32 && !target.isEmpty() && isWithin(included, home) &&
-                                   isWithin(target, home) &&
-                                   std::none_of(sensitive.cbegin(), sensitive.cend(), [&](const SensitiveFiles::Place& place) {
-                                       return isWithin(target, place.path);
-                                   });
+                                   isWithin(target, home) && !isSensitive(target);
             if (!reachable || !smallFile(target, 1 << 20))
                 return false;
             rewriteGit(included, target, depth + 1);

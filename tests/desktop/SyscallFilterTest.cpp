@@ -96,6 +96,24 @@ std::vector<int> outcomesUnder(const QByteArray& program, const std::vector<Call
     return results;
 }
 
+// Each call under `program` gives the outcome expected, and each the
+// filter refuses though this kernel would make it is made without the
+// filter: the refusal was the filter's doing.
+void expectOutcomes(const QByteArray& program, const std::vector<Call>& calls)
+{
+    const std::vector<int> filtered = outcomesUnder(program, calls);
+    ASSERT_EQ(filtered.size(), calls.size()) << "the filter could not be loaded in a child";
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(filtered[i], calls[i].expected) << calls[i].what << ": " << std::strerror(filtered[i]);
+    const std::vector<int> unfiltered = outcomesUnder({}, calls);
+    ASSERT_EQ(unfiltered.size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kernelMakes) {
+            EXPECT_EQ(unfiltered[i], 0) << calls[i].what << " unfiltered: " << std::strerror(unfiltered[i]);
+        }
+    }
+}
+
 } // namespace
 
 // personality keeps Linux's own domains (its 32-bit form and the old kernel
@@ -161,19 +179,7 @@ TEST(SyscallFilter, AllowsOnlyTheListedValues)
         // Its family can't be read there: no socket is made that way.
         {"32-bit socketcall(SYS_SOCKET)", [] { return compatCall(compatSocketcall, 1, long(words)); }, EAFNOSUPPORT, true},
     };
-    const std::vector<int> filtered = outcomesUnder(program, calls);
-    ASSERT_EQ(filtered.size(), calls.size()) << "the filter could not be loaded in a child";
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(filtered[i], calls[i].expected) << calls[i].what << ": " << std::strerror(filtered[i]);
-    // Without the filter this kernel answers the refused calls itself: what
-    // was refused above was the filter's doing.
-    const std::vector<int> unfiltered = outcomesUnder({}, calls);
-    ASSERT_EQ(unfiltered.size(), calls.size());
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].kernelMakes) {
-            EXPECT_EQ(unfiltered[i], 0) << calls[i].what << " unfiltered: " << std::strerror(unfiltered[i]);
-        }
-    }
+    expectOutcomes(program, calls);
 }
 
 // The filter for a kernel whose Landlock can't refuse a Unix socket's path:
@@ -213,17 +219,7 @@ TEST(SyscallFilter, WithoutTheSocketRightOnlyConnectedPairsAreLocal)
         {"32-bit socket(AF_UNIX)", [] { return compatCall(compatSocket, AF_UNIX, SOCK_STREAM, 0); }, EAFNOSUPPORT, true},
         {"32-bit socket(AF_INET)", [] { return compatCall(compatSocket, AF_INET, SOCK_STREAM, 0); }, 0},
     };
-    const std::vector<int> filtered = outcomesUnder(program, calls);
-    ASSERT_EQ(filtered.size(), calls.size()) << "the filter could not be loaded in a child";
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(filtered[i], calls[i].expected) << calls[i].what << ": " << std::strerror(filtered[i]);
-    const std::vector<int> unfiltered = outcomesUnder({}, calls);
-    ASSERT_EQ(unfiltered.size(), calls.size());
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].kernelMakes) {
-            EXPECT_EQ(unfiltered[i], 0) << calls[i].what << " unfiltered: " << std::strerror(unfiltered[i]);
-        }
-    }
+    expectOutcomes(program, calls);
 }
 
 // As the sandbox loads it, for an ordinary user: a C program built inside
