@@ -14,11 +14,12 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // What the sandbox's file takes from the rest of the libraries beside the
-// list itself (descriptors raised, the log, its wording, the first program
-// it embeds), standing in here so the target builds from the list's
+// list itself (descriptors raised, the log, its wording, memory files, the
+// first program it embeds), standing in here so the target builds from the list's
 // sources alone.
 extern const unsigned char pelmar_sandbox_enter_program[] = {0};
 extern const std::size_t pelmar_sandbox_enter_program_size = 0;
@@ -42,6 +43,18 @@ int ShellProcess::raised(int fd)
 }
 
 void logLocalExec(const QString&) {}
+
+int memoryFile(const char* name, QByteArrayView bytes)
+{
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd >= 0 && ::write(fd, bytes.data(), size_t(bytes.size())) != bytes.size()) {
+        ::close(fd);
+        return -1;
+    }
+    if (fd >= 0)
+        ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
 
 } // namespace pelmar
 
