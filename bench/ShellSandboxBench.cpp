@@ -1,9 +1,7 @@
 // Starting an agent's command: an empty one through the zsh host in the
 // full sandbox (bubblewrap, its own network through slirp4netns, the carried
 // state replayed and dumped), the sandbox alone around a bare zsh, and a
-// bare zsh without any sandbox as the floor; and what a kernel that can't
-// shut Unix sockets adds to each start: the scan of the system's folders
-// for the sockets to cover.
+// bare zsh without any sandbox as the floor.
 #include "core/base/Clock.h"
 #include "desktop/ShellProcess.h"
 #include "desktop/ShellSandbox.h"
@@ -121,24 +119,6 @@ void SandboxWithoutANetworkAroundABareShell(benchmark::State& state)
             state.SkipWithError("the sandboxed shell failed");
 }
 BENCHMARK(SandboxWithoutANetworkAroundABareShell)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The scan that covers the system's sockets where the kernel can't shut
-// them (/var/tmp is hidden instead); the home's bound folders add theirs.
-void SocketScanOfTheSystemsFolders(benchmark::State& state)
-{
-    qint64 entries = 0;
-    for (auto _ : state) {
-        const ShellSandbox::Sockets found =
-            ShellSandbox::socketsIn({QStringLiteral("/etc"), QStringLiteral("/opt"), QStringLiteral("/usr/local"),
-                                     QStringLiteral("/var")},
-                                    ShellSandbox::socketScanBudget, {QStringLiteral("/var/tmp")});
-        if (found.failure)
-            state.SkipWithError("the scan failed");
-        entries = found.sockets.size();
-    }
-    state.counters["sockets"] = double(entries);
-}
-BENCHMARK(SocketScanOfTheSystemsFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BareShellWithoutSandbox(benchmark::State& state)
 {

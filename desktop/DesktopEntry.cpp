@@ -1,10 +1,11 @@
 #include "desktop/DesktopEntry.h"
 
+#include "desktop/DesktopFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace pelmar {
@@ -37,28 +38,55 @@ QString desktopEntryResolved(const QString& path)
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
+constexpr char desktopEntryBom[] = "\xEF\xBB\xBF";
+
+// A line of a key file without the blanks around it (spaces and tabs) and
+// the carriage return of a line that ended in one.
+QByteArrayView desktopEntryTrimmed(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.chop(1);
+    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+        line = line.sliced(1);
+    return line;
+}
+
+// The file's lines, the first without a byte order mark.
+QList<QByteArrayView> desktopEntryLines(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView(desktopEntryBom)))
+        bytes = bytes.sliced(3);
+    QList<QByteArrayView> lines;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        lines.append(end < 0 ? bytes : bytes.first(end));
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+    }
+    return lines;
+}
+
 // The value of `key` in the "[Desktop Entry]" group, with the string
 // escapes of the format read.
-std::optional<QString> desktopEntryValue(const QString& entry, const QString& key)
+std::optional<QByteArray> desktopEntryValue(QByteArrayView entry, QByteArrayView key)
 {
     bool inGroup = false;
-    for (const QString& raw : entry.split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(u'[')) {
-            inGroup = line == u"[Desktop Entry]";
+    for (const QByteArrayView raw : desktopEntryLines(entry)) {
+        const QByteArrayView line = desktopEntryTrimmed(raw);
+        if (line.startsWith('[')) {
+            inGroup = line == "[Desktop Entry]";
             continue;
         }
-        if (!inGroup || line.startsWith(u'#'))
+        if (!inGroup || line.startsWith('#'))
             continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0 || line.left(equals).trimmed() != key)
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || desktopEntryTrimmed(line.first(equals)) != key)
             continue;
-        const QString value = line.mid(equals + 1).trimmed();
-        QString out;
+        const QByteArrayView value = desktopEntryTrimmed(line.sliced(equals + 1));
+        QByteArray out;
         for (qsizetype i = 0; i < value.size(); ++i) {
-            if (value.at(i) == u'\\' && i + 1 < value.size()) {
-                const QChar next = value.at(++i);
-                out += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+            if (value.at(i) == '\\' && i + 1 < value.size()) {
+                const char next = value.at(++i);
+                out += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
             } else {
                 out += value.at(i);
             }
@@ -70,8 +98,21 @@ std::optional<QString> desktopEntryValue(const QString& entry, const QString& ke
 
 } // namespace
 
-QString DesktopEntry::execWord(const QString& binary)
+bool DesktopEntry::carries(const QString& binary)
 {
+    if (!binary.startsWith(u'/') || binary.contains(QChar::ReplacementCharacter))
+        return false;
+    for (const QChar c : binary) {
+        if (c.category() == QChar::Other_Control || c.isSurrogate())
+            return false;
+    }
+    return QFile::decodeName(QFile::encodeName(binary)) == binary;
+}
+
+std::optional<QString> DesktopEntry::execWord(const QString& binary)
+{
+    if (!carries(binary))
+        return std::nullopt;
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");
     bool quote = false;
     for (const QChar c : binary)
@@ -94,8 +135,11 @@ QString DesktopEntry::execWord(const QString& binary)
     return word;
 }
 
-QString DesktopEntry::text(const QString& binary)
+std::optional<QString> DesktopEntry::text(const QString& binary)
 {
+    const std::optional<QString> word = execWord(binary);
+    if (!word)
+        return std::nullopt;
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Pelmar\n"
@@ -106,31 +150,31 @@ QString DesktopEntry::text(const QString& binary)
                           "Categories=Network;Chat;\n"
                           "MimeType=x-scheme-handler/pelmar;\n"
                           "StartupWMClass=pelmar\n")
-        .arg(execWord(binary));
+        .arg(*word);
 }
 
 std::optional<QString> DesktopEntry::execProgram(const QString& entry)
 {
-    const std::optional<QString> exec = desktopEntryValue(entry, QStringLiteral("Exec"));
+    const std::optional<QByteArray> exec = desktopEntryValue(entry.toUtf8(), "Exec");
     if (!exec || exec->isEmpty())
         return std::nullopt;
-    QString program;
-    const QString& line = *exec;
+    QByteArray program;
+    const QByteArray& line = *exec;
     qsizetype i = 0;
-    if (line.at(0) == u'"') {
-        for (i = 1; i < line.size() && line.at(i) != u'"'; ++i) {
-            if (line.at(i) == u'\\' && i + 1 < line.size())
+    if (line.at(0) == '"') {
+        for (i = 1; i < line.size() && line.at(i) != '"'; ++i) {
+            if (line.at(i) == '\\' && i + 1 < line.size())
                 ++i;
             program += line.at(i);
         }
     } else {
-        while (i < line.size() && !line.at(i).isSpace())
+        while (i < line.size() && line.at(i) != ' ' && line.at(i) != '\t' && line.at(i) != '\n')
             program += line.at(i++);
     }
-    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    program.replace("%%", "%");
     if (program.isEmpty())
         return std::nullopt;
-    return program;
+    return QString::fromUtf8(program);
 }
 
 QStringList DesktopEntry::applicationFolders(const QProcessEnvironment& environment)
@@ -153,23 +197,26 @@ QStringList DesktopEntry::defaultsFiles(const QProcessEnvironment& environment)
 
 std::optional<QString> DesktopEntry::defaultHandler(const QStringList& files, const QString& type)
 {
+    const QByteArray key = type.toUtf8();
     for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const DesktopFiles::Read file = DesktopFiles::read(path, largestFile);
+        if (file.state != DesktopFiles::Read::State::read)
             continue;
         bool inDefaults = false;
-        for (const QByteArray& raw : file.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.startsWith(u'[')) {
-                inDefaults = line == u"[Default Applications]";
+        for (const QByteArrayView raw : desktopEntryLines(file.bytes)) {
+            const QByteArrayView line = desktopEntryTrimmed(raw);
+            if (line.startsWith('[')) {
+                inDefaults = line == "[Default Applications]";
                 continue;
             }
-            const qsizetype equals = line.indexOf(u'=');
-            if (!inDefaults || equals < 0 || line.left(equals).trimmed() != type)
+            const qsizetype equals = line.indexOf('=');
+            if (!inDefaults || equals < 0 || desktopEntryTrimmed(line.first(equals)) != key)
                 continue;
-            const QString first = line.mid(equals + 1).split(u';', Qt::SkipEmptyParts).value(0).trimmed();
-            if (!first.isEmpty())
-                return first;
+            for (const QByteArray& handler : line.sliced(equals + 1).toByteArray().split(';')) {
+                const QByteArrayView name = desktopEntryTrimmed(handler);
+                if (!name.isEmpty())
+                    return QString::fromUtf8(name);
+            }
         }
     }
     return std::nullopt;
@@ -177,10 +224,10 @@ std::optional<QString> DesktopEntry::defaultHandler(const QStringList& files, co
 
 bool DesktopEntry::runsBinary(const QString& entryPath, const QString& binary, const QProcessEnvironment& environment)
 {
-    QFile file(entryPath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+    const DesktopFiles::Read file = DesktopFiles::read(entryPath, largestFile);
+    if (file.state != DesktopFiles::Read::State::read)
         return false;
-    const std::optional<QString> program = execProgram(QString::fromUtf8(file.readAll()));
+    const std::optional<QString> program = execProgram(QString::fromUtf8(file.bytes));
     if (!program)
         return false;
     QString path = *program;
@@ -195,6 +242,9 @@ bool DesktopEntry::runsBinary(const QString& entryPath, const QString& binary, c
 
 bool DesktopEntry::needsOffer(const QString& binary, const QProcessEnvironment& environment)
 {
+    // No entry could start it: there is nothing to offer.
+    if (!carries(binary))
+        return false;
     bool ours = false;
     for (const QString& folder : applicationFolders(environment)) {
         QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files);
@@ -208,10 +258,13 @@ bool DesktopEntry::needsOffer(const QString& binary, const QProcessEnvironment& 
     const std::optional<QString> handler = defaultHandler(defaultsFiles(environment), linkType);
     if (!handler)
         return false;
-    for (const QString& folder : applicationFolders(environment)) {
-        const QString path = folder + u'/' + *handler;
-        if (QFileInfo::exists(path))
-            return !runsBinary(path, binary, environment);
+    // A desktop file's name, never a path to some other file.
+    if (!handler->contains(u'/') && *handler != u"." && *handler != u"..") {
+        for (const QString& folder : applicationFolders(environment)) {
+            const QString path = folder + u'/' + *handler;
+            if (QFileInfo::exists(path))
+                return !runsBinary(path, binary, environment);
+        }
     }
     // The named handler is nowhere: the links would go nowhere either.
     return true;
@@ -219,64 +272,86 @@ bool DesktopEntry::needsOffer(const QString& binary, const QProcessEnvironment& 
 
 std::optional<QString> DesktopEntry::write(const QString& binary, const QProcessEnvironment& environment)
 {
+    const std::optional<QString> entry = text(binary);
+    if (!entry)
+        return QStringLiteral("%1 can't be written in a desktop entry").arg(binary);
     const QString folder = applicationFolders(environment).front();
     if (!QDir().mkpath(folder))
         return QStringLiteral("Can't make %1").arg(folder);
-    QSaveFile file(folder + u'/' + fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(text(binary).toUtf8());
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return DesktopFiles::replace(folder + u'/' + fileName, entry->toUtf8(), 0644);
 }
 
-QString DesktopEntry::withDefault(const QString& lines, const QString& type, const QString& desktopFile)
+QByteArray DesktopEntry::withDefault(const QByteArray& lines, const QByteArray& type, const QByteArray& desktopFile)
 {
-    const QString wanted = type + u'=' + desktopFile + u';';
-    QStringList out = lines.split(u'\n');
-    // The split leaves one empty piece after a final newline; put it back
-    // at the end.
-    const bool endsInNewline = lines.isEmpty() || lines.endsWith(u'\n');
+    QList<QByteArray> out = lines.split('\n');
+    // The split leaves one empty piece after a final newline; it is put
+    // back at the end.
+    const bool endsInNewline = lines.isEmpty() || lines.endsWith('\n');
     if (endsInNewline)
         out.removeLast();
+    const auto trimmed = [&out](qsizetype i) {
+        QByteArrayView line = out.at(i);
+        if (i == 0 && line.startsWith(QByteArrayView(desktopEntryBom)))
+            line = line.sliced(3);
+        return desktopEntryTrimmed(line);
+    };
+    // A new line ends as the one before it does (a carriage return in a
+    // file written with them).
+    const auto ending = [&out](qsizetype before) {
+        return before >= 0 && before < out.size() && out.at(before).endsWith('\r') ? QByteArray("\r") : QByteArray();
+    };
+    const auto joined = [&out](bool finalNewline) {
+        QByteArray text = out.join('\n');
+        if (finalNewline)
+            text += '\n';
+        return text;
+    };
     qsizetype group = -1;
     qsizetype groupEnd = -1;
     for (qsizetype i = 0; i < out.size(); ++i) {
-        const QString line = out.at(i).trimmed();
-        if (line.startsWith(u'[')) {
+        const QByteArrayView line = trimmed(i);
+        if (line.startsWith('[')) {
             if (group >= 0 && groupEnd < 0)
                 groupEnd = i;
-            if (line == u"[Default Applications]" && group < 0)
+            if (line == "[Default Applications]" && group < 0)
                 group = i;
             continue;
         }
-        const qsizetype equals = line.indexOf(u'=');
-        if (group >= 0 && groupEnd < 0 && equals >= 0 && line.left(equals).trimmed() == type) {
-            // Other handlers the person chose stay behind ours.
-            QStringList handlers{desktopFile};
-            for (const QString& handler : line.mid(equals + 1).split(u';', Qt::SkipEmptyParts)) {
-                if (handler.trimmed() != desktopFile)
-                    handlers.append(handler.trimmed());
-            }
-            out[i] = type + u'=' + handlers.join(u';') + u';';
-            return out.join(u'\n') + u'\n';
+        const qsizetype equals = line.indexOf('=');
+        if (group < 0 || groupEnd >= 0 || equals < 0 || desktopEntryTrimmed(line.first(equals)) != type)
+            continue;
+        // Other handlers the person chose stay behind ours.
+        QList<QByteArray> handlers{desktopFile};
+        bool first = true;
+        for (const QByteArray& handler : line.sliced(equals + 1).toByteArray().split(';')) {
+            const QByteArray name = desktopEntryTrimmed(handler).toByteArray();
+            if (name.isEmpty())
+                continue;
+            if (first && name == desktopFile)
+                return lines;
+            first = false;
+            if (name != desktopFile)
+                handlers.append(name);
         }
+        out[i] = type + '=' + handlers.join(';') + ';' + ending(i);
+        return joined(endsInNewline);
     }
     if (group < 0) {
-        if (!out.isEmpty() && !out.back().trimmed().isEmpty())
-            out.append(QString());
-        out.append(QStringLiteral("[Default Applications]"));
-        out.append(wanted);
-    } else {
-        // At the end of the group, before any blank lines that part it
-        // from the next.
-        qsizetype at = groupEnd < 0 ? out.size() : groupEnd;
-        while (at > group + 1 && out.at(at - 1).trimmed().isEmpty())
-            --at;
-        out.insert(at, wanted);
+        const QByteArray eol = ending(out.size() - 1);
+        if (!out.isEmpty() && !desktopEntryTrimmed(out.back()).isEmpty())
+            out.append(eol);
+        out.append("[Default Applications]" + eol);
+        out.append(type + '=' + desktopFile + ';' + eol);
+        return joined(true);
     }
-    return out.join(u'\n') + u'\n';
+    // At the end of the group, before any blank lines that part it from
+    // the next.
+    qsizetype at = groupEnd < 0 ? out.size() : groupEnd;
+    while (at > group + 1 && desktopEntryTrimmed(out.at(at - 1)).isEmpty())
+        --at;
+    const bool last = at == out.size();
+    out.insert(at, type + '=' + desktopFile + ';' + ending(at - 1));
+    return joined(endsInNewline || last);
 }
 
 std::optional<QString> DesktopEntry::makeDefault(const QProcessEnvironment& environment)
@@ -285,24 +360,13 @@ std::optional<QString> DesktopEntry::makeDefault(const QProcessEnvironment& envi
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("Can't make %1").arg(folder);
-    QString lines;
-    {
-        QFile existing(path);
-        if (existing.exists()) {
-            if (!existing.open(QIODevice::ReadOnly))
-                return existing.errorString();
-            lines = QString::fromUtf8(existing.readAll());
-        }
-    }
-    // QSaveFile writes through a symbolic link to its target, so a
-    // mimeapps.list kept elsewhere stays where it is.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(withDefault(lines, linkType, fileName).toUtf8());
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    const DesktopFiles::Read file = DesktopFiles::read(path, largestFile);
+    if (file.state == DesktopFiles::Read::State::refused)
+        return QStringLiteral("%1 is no file of at most %2 bytes that can be read and replaced").arg(path).arg(largestFile);
+    const QByteArray after = withDefault(file.bytes, linkType.toUtf8(), fileName.toUtf8());
+    if (file.state == DesktopFiles::Read::State::read && after == file.bytes)
+        return std::nullopt;
+    return DesktopFiles::replace(path, after, file.state == DesktopFiles::Read::State::read ? file.mode : 0644);
 }
 
 } // namespace pelmar

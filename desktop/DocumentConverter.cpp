@@ -148,6 +148,10 @@ std::optional<QStringList> DocumentConverter::arguments(const Layout& layout)
         // One account, the sandbox's own, instead of the computer's list.
         QStringLiteral("--ro-bind"), layout.folder + QStringLiteral("/passwd"), QStringLiteral("/etc/passwd"),
         QStringLiteral("--proc"), QStringLiteral("/proc"),
+    };
+    // Nor the names of the keys in this user's kernel keyrings.
+    list << keysHiddenArguments();
+    list << QStringList{
         QStringLiteral("--dev"), QStringLiteral("/dev"),
         // A private /tmp with a private home in it; the file to read and
         // the folder the PDF goes to are all it shares with us.

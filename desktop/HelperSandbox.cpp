@@ -10,9 +10,21 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelmar {
+
+QStringList keysHiddenArguments()
+{
+    QStringList arguments;
+    for (const char* keys : {"/proc/keys", "/proc/key-users"}) {
+        struct stat info {};
+        if (::lstat(keys, &info) == 0)
+            arguments << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << QString::fromLatin1(keys);
+    }
+    return arguments;
+}
 
 int memoryFile(const char* name, QByteArrayView bytes)
 {

@@ -13,6 +13,12 @@ class QTimer;
 
 namespace pelmar {
 
+// Bubblewrap's arguments, after its --proc, that hide this user's kernel
+// keys from a sandbox as the agents' commands have them hidden: /proc/keys
+// (the names of every key the user may view) and /proc/key-users as
+// /dev/null, where this kernel has them.
+QStringList keysHiddenArguments();
+
 // An in-memory file holding `bytes`, read from its start by whoever it is
 // handed to; -1 when it could not be made.
 int memoryFile(const char* name, QByteArrayView bytes);

@@ -7,6 +7,11 @@
 
 namespace pelmar {
 
+bool isDrawing(const QByteArray& format)
+{
+    return format.toLower().startsWith("svg");
+}
+
 std::optional<QByteArray> downscaledImageData(const QByteArray& image, int largestEdge, ImageFormat format,
                                               int jpegQuality)
 {
@@ -18,6 +23,9 @@ std::optional<QByteArray> downscaledImageData(const QByteArray& image, int large
         return std::nullopt;
     QImageReader reader(&source);
     reader.setAutoTransform(true);
+    // A page's icon or preview picture is never drawn.
+    if (isDrawing(reader.format()))
+        return std::nullopt;
     // The size comes from the header: a picture too large is refused
     // before its pixels are decoded.
     const QSize announced = reader.size();

@@ -65,17 +65,22 @@ void LegacyWorkbookRead::launch(const QByteArray& bytes, const Limits& limits)
     // The filter, the reader and the file, each on a descriptor of its own
     // that only this start hands on.
     const QByteArray filter = SyscallFilter::program();
+    const QByteArray alone = SyscallFilter::aloneProgram();
     HandedFiles handed;
     const int filterFile = handed.add("pelmar-xls-filter", filter);
-    const int readerFile = handed.add("pelmar-xls-read", QByteArrayView(reinterpret_cast<const char*>(pelmar_xls_read_program),
-                                                                         qsizetype(pelmar_xls_read_program_size)));
+    const int aloneFile = handed.add("pelmar-xls-alone", alone);
+    const QByteArrayView reader = limits.program.isEmpty()
+                                      ? QByteArrayView(reinterpret_cast<const char*>(pelmar_xls_read_program),
+                                                       qsizetype(pelmar_xls_read_program_size))
+                                      : QByteArrayView(limits.program);
+    const int readerFile = handed.add("pelmar-xls-read", reader);
     const int workbookFile = handed.add("pelmar-xls-file", bytes);
-    if (filter.isEmpty() || !handed.complete()) {
+    if (filter.isEmpty() || alone.isEmpty() || !handed.complete()) {
         qCWarning(legacyReadLog) << "an old workbook's sandbox could not be set up";
         return fail();
     }
     const QString number = QStringLiteral("%1");
-    const QStringList arguments{
+    QStringList arguments{
         // Nothing of the user's session: no network, no other process to
         // see, a session of its own, gone with us, and no user namespace of
         // its own making.
@@ -93,6 +98,10 @@ void LegacyWorkbookRead::launch(const QByteArray& bytes, const Limits& limits)
         QStringLiteral("--symlink"), QStringLiteral("usr/bin"), QStringLiteral("/bin"),
         QStringLiteral("--ro-bind-try"), QStringLiteral("/etc/ld.so.cache"), QStringLiteral("/etc/ld.so.cache"),
         QStringLiteral("--proc"), QStringLiteral("/proc"),
+    };
+    // Nor the names of the keys in this user's kernel keyrings.
+    arguments << keysHiddenArguments();
+    arguments << QStringList{
         QStringLiteral("--dev"), QStringLiteral("/dev"),
         // A private /tmp with the reader and the file in it.
         QStringLiteral("--tmpfs"), QStringLiteral("/tmp"),
@@ -101,7 +110,9 @@ void LegacyWorkbookRead::launch(const QByteArray& bytes, const Limits& limits)
         QStringLiteral("--perms"), QStringLiteral("0400"),
         QStringLiteral("--file"), number.arg(workbookFile), QStringLiteral("/tmp/in.xls"),
         QStringLiteral("--remount-ro"), QStringLiteral("/tmp"),
-        QStringLiteral("--seccomp"), number.arg(filterFile),
+        // The agents' filter, and no process or thread of its own making.
+        QStringLiteral("--add-seccomp-fd"), number.arg(filterFile),
+        QStringLiteral("--add-seccomp-fd"), number.arg(aloneFile),
         QStringLiteral("--chdir"), QStringLiteral("/tmp"),
         QStringLiteral("--clearenv"),
         QStringLiteral("--setenv"), QStringLiteral("LANG"), QStringLiteral("C.UTF-8"),

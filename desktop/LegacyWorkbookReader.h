@@ -24,14 +24,19 @@ struct LegacyWorkbookLimits {
     qint64 memory = 256LL * 1024 * 1024;
     // The reader's listing, read at most.
     qint64 output = 64LL * 1024 * 1024;
+    // The program run in the sandbox; empty: the reader built in. (Tests
+    // hand in a stand-in that does what a taken-over reader would.)
+    QByteArray program;
 };
 
 // Reads an old binary workbook (.xls) outside the application's process:
 // FreeXL runs in a program of its own, in a bubblewrap sandbox with
 // nothing of the user's in it (no network, no home, no session bus or
-// display, the system read-only, the file its only input), under the
-// agents' system call filter, within a time, a processor-time and a memory
-// limit. It counts the cells every sheet declares from the file's own
+// display, no names of the user's kernel keys, the system read-only, the
+// file its only input), under the agents' system call filter and one that
+// lets it make no process or thread, so that the memory limit of its one
+// process holds for all it does, within a time and a processor-time limit
+// too. It counts the cells every sheet declares from the file's own
 // records before FreeXL sees the file, and hands back the cells kept as
 // lines on a pipe, read up to `Limits::output` bytes and checked again
 // here, off the window's thread. Dropping the read kills the sandbox.

@@ -1,5 +1,7 @@
 #include "desktop/LocalImageShrink.h"
 
+#include "desktop/ImageData.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -22,6 +24,8 @@ std::optional<QByteArray> thumbnail(const QByteArray& data, int side, const QByt
     input.open(QIODevice::ReadOnly);
     QImageReader reader(&input);
     reader.setAutoTransform(true);
+    if (isDrawing(reader.format()))
+        return std::nullopt;
     QImage image = reader.read();
     if (image.isNull() || side < 1)
         return std::nullopt;
@@ -44,8 +48,12 @@ QByteArray shrink(const QByteArray& data)
     QImageReader reader(&input);
     reader.setAutoTransform(true);
     const QByteArray type = reader.format();
+    // A drawing (SVG) is handed on as it is, never drawn: the platform's
+    // image reader reads none, and QtSvg would open the files it names.
+    if (type.isEmpty() || isDrawing(type))
+        return data;
     const QSize size = reader.size();
-    if (type.isEmpty() || !size.isValid())
+    if (!size.isValid())
         return data;
     const int longest = std::max(size.width(), size.height());
     const bool webp = type == "webp";

@@ -9,8 +9,10 @@
 #include "desktop/SyscallFilter.h"
 #include "desktop/SystemPrograms.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -107,6 +109,34 @@ Probes<std::pair<QString, QString>>& networkProbes()
 } // namespace
 
 
+std::optional<QString> systemFolderRefusal(const QString& chosen, const QString& home)
+{
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const QString resolved = realPath(chosen);
+    const QString real = resolved.isEmpty() ? QDir::cleanPath(chosen) : resolved;
+    const QString realHome = realPath(home).isEmpty() ? QDir::cleanPath(home) : realPath(home);
+    if (real != u"/" && !home.isEmpty() && real == realHome)
+        return std::nullopt;
+    // The system's own trees, whole, and the folders that hold everyone's
+    // homes, drives, services and temporary files (not what is in them).
+    static const QStringList trees{"/bin",     "/boot",    "/dev",       "/etc",       "/lib",        "/lib32",
+                                   "/lib64",   "/libx32",  "/proc",      "/run",       "/sbin",       "/snap",
+                                   "/sys",     "/usr",     "/var/lib",   "/var/log",   "/var/cache",  "/var/spool",
+                                   "/var/mail", "/var/backups", "/var/run", "/var/lock"};
+    static const QStringList tops{"/",    "/home", "/media", "/mnt",     "/opt",       "/root",
+                                  "/srv", "/tmp",  "/var",   "/var/tmp", "/var/local", "/var/opt"};
+    const bool system = tops.contains(real) || std::any_of(trees.cbegin(), trees.cend(), [&](const QString& tree) {
+                            return isWithin(real, tree);
+                        });
+    if (!system)
+        return std::nullopt;
+    const QString named = real == QDir::cleanPath(chosen) ? real : chosen % u" (" % real % u")";
+    return u"The command was not run: the folder chosen for the agents' commands, " % named %
+           u", is one of the system's own folders, which the sandbox does not give to commands. Choose a folder of "
+           u"your own, such as a project's folder or your home, in PELMAR_LOCAL_EXEC_ROOT.";
+}
+
 std::optional<QString> unavailableReason(const QString& program)
 {
     QString why;
@@ -169,6 +199,25 @@ QString refusedLayoutText()
                           "would change the sandbox it runs in.");
 }
 
+QString noUnixSocketsLine()
+{
+    return QStringLiteral("[shell-exec] This kernel's Landlock can't refuse a Unix socket by its path, so commands make "
+                          "no Unix socket (only connected pairs): a socket they could make could reach any socket this "
+                          "computer's programs listen on where the sandbox can see, made before or after the command "
+                          "started.");
+}
+
+void unixSocketsRefused(const QString& bubblewrap)
+{
+    static std::mutex mutex;
+    static QSet<QString> said;
+    std::lock_guard lock(mutex);
+    if (!said.contains(bubblewrap)) {
+        said.insert(bubblewrap);
+        logLocalExec(noUnixSocketsLine());
+    }
+}
+
 QString noNetworkLine(const QString& reason)
 {
     return u"[shell-exec] The sandbox's own network could not start (" % reason %
@@ -177,11 +226,20 @@ QString noNetworkLine(const QString& reason)
 
 std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Programs& programs)
 {
+    if (const auto refused = systemFolderRefusal(layout.chosen, layout.home))
+        throw LocalHandsError(*refused);
     const QString bubblewrap = programOr(programs.bubblewrap, "bwrap");
     if (unavailableReason(bubblewrap))
         return std::nullopt;
     const bool network = !networkUnavailableReason({bubblewrap, programs.slirp4netns});
-    const QByteArray filter = SyscallFilter::program();
+    // Where the kernel can't refuse a Unix socket by its path, no command
+    // makes one at all (connected pairs aside): nothing else would keep it
+    // from a socket made, or moved, where it can see after it started.
+    const bool kernelShuts = kernelShutsSockets();
+    if (!kernelShuts)
+        unixSocketsRefused(bubblewrap);
+    const QByteArray filter =
+        SyscallFilter::program(kernelShuts ? SyscallFilter::UnixSockets::Any : SyscallFilter::UnixSockets::PairsOnly);
     if (filter.isEmpty())
         throw LocalHandsError(QStringLiteral("The command was not run: the sandbox's system call filter could not be made."));
     const QString slirp = programOr(programs.slirp4netns, "slirp4netns");
@@ -221,7 +279,7 @@ std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Program
     // Where the kernel can refuse it, no Unix socket outside the sandbox's
     // writable folders answers: its first program shuts them, then runs
     // the shell.
-    if (kernelShutsSockets()) {
+    if (kernelShuts) {
         const int program = enterProgram();
         if (program < 0 || !keep(ShellProcess::raised(::fcntl(program, F_DUPFD_CLOEXEC, 0)), enterDescriptor))
             throw LocalHandsError(u"The sandbox could not be set up: " % QString::fromLocal8Bit(std::strerror(errno)));

@@ -36,8 +36,10 @@ struct Layout {
 // The agents' shells run under bubblewrap: the system as it is but
 // read-only; a home of their own (an empty one) in which only the chosen
 // folder is put back writable (of a home as the chosen folder, its visible
-// folders) and a short list of what development tools read (`allowList`)
-// read-only; a /tmp of their own, a fresh /dev and /proc, none of the
+// folders), a short list of what development tools read (`allowList`)
+// read-only, their settings written anew without a secret, and folders of
+// their own for the tools' downloads; a /tmp of their own, a fresh /dev and
+// /proc, none of the
 // session's sockets and no Unix socket outside their /tmp, every sensitive
 // place hidden or made read-only whether or not it exists, only the
 // environment they are given, and a network of their own (slirp4netns: out
@@ -59,7 +61,8 @@ struct Layout {
 // user alone): a mount needs something to stand on.
 //
 // Throws `LocalHandsError` (`refusedLayoutText`) when `layout` can't be
-// written as arguments (see `arguments`): no command runs then.
+// written as arguments (see `arguments`), and (`systemFolderRefusal`) when
+// its chosen folder is one of the system's own: no command runs then.
 std::optional<ShellProcess::Wrapper> wrapper(const Layout& layout, const Programs& programs = {});
 
 // A host folder (or file) bound into the sandbox: opened here, never
@@ -77,8 +80,8 @@ struct Bind {
     // Where it shows instead, when elsewhere (the sandbox's /tmp, or an
     // allowed entry of the home reached through a link).
     QString shownAt;
-    // The descriptor holds the bytes of a file made for the sandbox (a
-    // copy of ~/.npmrc without its tokens), not a file of the host.
+    // The descriptor holds the bytes of a file made for the sandbox (npm's
+    // settings written anew), not a file of the host.
     bool data = false;
 
     QString shown() const { return shownAt.isEmpty() ? path : shownAt; }
@@ -87,18 +90,29 @@ struct Bind {
 // One entry of the home that development tools read, put back read-only in
 // the sandbox's empty home.
 struct Allowed {
+    // How it comes back: a folder or file of the host as it is (programs,
+    // toolchains, the shell's startup files, git's ignore and attributes
+    // files), or settings written anew from those of its kind that hold no
+    // secret (HomeSettings).
+    enum class As { Folder, File, GitSettings, NpmSettings, CargoSettings, CargoEnvironment };
     // Relative to the home.
     QString entry;
-    bool folder = false;
-    // Shown without the lines that hold tokens or passwords.
-    bool withoutSecrets = false;
+    As as = As::File;
 };
-// The short list: git's settings, zsh's startup files (the agents' own shell
-// reads them), the toolchains of Rust and Go, the person's own programs
-// (~/.local/bin and the Python packages they run on), and npm's settings
-// without their tokens. A link there is followed only to a place that is
-// neither hidden in the home nor sensitive.
+// The short list: git's settings (and the files they include, each written
+// anew too) and its ignore and attributes files, zsh's startup files (the
+// agents' own shell reads them), Cargo's programs, settings and rustup's
+// ~/.cargo/env, the toolchains of Rust and Go, the person's own programs
+// (~/.local/bin and the Python packages they run on), and npm's settings.
+// No credentials file of Cargo's, nor anything else of ~/.cargo. A link
+// there is followed only to a place that is neither hidden in the home nor
+// sensitive.
 const QList<Allowed>& allowList();
+// The sandbox's own folders in its home, writable and kept in its /tmp for
+// as long as the host's shells last: where Cargo, npm and the like keep
+// what they download and build (~/.cargo, ~/.npm, ~/.cache), never the
+// person's own.
+const QStringList& ownFolders();
 
 // What a sandbox for `layout` binds, in order; closes its descriptors.
 //
@@ -107,9 +121,9 @@ const QList<Allowed>& allowList();
 // folders are bound back, each opened from the home one name below it,
 // writable but for those on the PATH or named in the shell's startup files
 // (and ~/bin, which Debian's ~/.profile puts on the PATH), which stay
-// read-only; no hidden entry, no ~/snap and no link is bound. Then the
-// allow-list, read-only. A temporary folder in the layout is the
-// sandbox's /tmp.
+// read-only; no hidden entry, no ~/snap and no link is bound. A temporary
+// folder in the layout is the sandbox's /tmp, and holds the sandbox's own
+// folders (`ownFolders`). Then the allow-list, read-only.
 class Binds {
 public:
     Binds() = default;
@@ -133,6 +147,14 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
 // The refusal of a layout `arguments` can't write.
 QString refusedLayoutText();
 
+// The refusal of a chosen folder that is, or resolves to, one of the
+// system's own folders (/, /usr, /etc, /home, /tmp, /var and the like, or
+// anything in the system's own trees): none for any other folder, and none
+// for the home itself wherever it lies. No command runs in such a folder:
+// the sandbox would show the agents the system, other users' homes or the
+// shared temporary folder as their own.
+std::optional<QString> systemFolderRefusal(const QString& chosen, const QString& home);
+
 // Why `program` (the system's bubblewrap when empty) cannot start a sandbox
 // here, or none when it can. Tried once per program for the process.
 std::optional<QString> unavailableReason(const QString& program = {});
@@ -148,26 +170,16 @@ QString noNetworkLine(const QString& reason);
 // Whether this kernel's Landlock can refuse the lookup of a Unix socket by
 // its path and the sandbox's first program, which asks it to, can run here
 // (a system that forbids running memory files can't run it). Where it
-// can, no Unix socket outside the sandbox's /tmp answers. Where it can't,
-// the sandbox hides the system's runtime folder (/run) and its folders of
-// data, and covers every socket in what it shows of the home, the chosen
-// folder and the system's /etc, /opt and /var, found by a scan of them
-// whole: a read-only mount does not stop connect().
+// can, no Unix socket outside the sandbox's /tmp answers. Where it can't
+// (Debian 12's Linux 6.1), commands make no Unix socket at all but
+// connected pairs (the system call filter refuses the rest), and the
+// local-exec log says so once for each bubblewrap: a read-only mount does not stop connect(),
+// and no look at the folders shown could see the sockets made, or moved,
+// there after a command started.
 bool kernelShutsSockets();
-
-// What such a scan finds in `folders`, links not followed: every Unix
-// socket, at any depth, and every folder it could not list (bound over
-// whole, as something in it could still be reached by name). A scan that
-// meets more than `budget` entries fails: nothing runs then, and
-// `failure` says why.
-struct Sockets {
-    QStringList sockets;
-    QStringList unlisted;
-    std::optional<QString> failure;
-};
-constexpr qint64 socketScanBudget = 2'000'000;
-// Folders in `skipped` (other than those given) are not looked into.
-Sockets socketsIn(const QStringList& folders, qint64 budget = socketScanBudget, const QStringList& skipped = {});
+// The log line for that, and its saying once for each bubblewrap.
+QString noUnixSocketsLine();
+void unixSocketsRefused(const QString& bubblewrap);
 
 // The one line the person sees where commands are approved and in the
 // settings while commands here run with less than the whole sandbox: what

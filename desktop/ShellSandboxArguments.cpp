@@ -8,45 +8,12 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace pelmar::ShellSandbox {
-
-namespace {
 
 using namespace Parts;
 
-// The Unix sockets at the top of "/" itself (the scan takes the folders
-// below it one by one).
-QStringList socketsAtTheTop()
-{
-    QStringList found;
-    if (DIR* listing = ::opendir("/")) {
-        while (const dirent* entry = ::readdir(listing)) {
-            struct stat info {};
-            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(info.st_mode))
-                found << u'/' % QFile::decodeName(entry->d_name);
-        }
-        ::closedir(listing);
-    }
-    return found;
-}
-
-QString uncoveredSocketsText(const QString& failure)
-{
-    return u"The command was not run: this computer's kernel can't keep the sandbox from Unix sockets, so each one "
-           u"it would show is covered, and " %
-           failure % u". Choose a smaller folder for the commands.";
-}
-
-} // namespace
-
 QStringList arguments(const Layout& layout, bool network, const QList<Bind>& binds)
 {
-    const bool kernelShuts = kernelShutsSockets();
     const QString home = realPath(layout.home).isEmpty() ? layout.home : realPath(layout.home);
     QStringList writable, shown;
     for (const Bind& bind : binds) {
@@ -59,14 +26,6 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
     QStringList a;
     // The system as it is, but nothing in it can be changed.
     a << QStringLiteral("--ro-bind") << QStringLiteral("/") << QStringLiteral("/");
-    // Where the kernel can't shut Unix sockets, the system's runtime folder
-    // (with the sockets of its services), the temporary folder all users
-    // share and the folders of data rather than of the system (other
-    // users' homes, mounted drives) are empty; what else it shows is
-    // scanned whole below.
-    const QStringList hidden = kernelShuts ? QStringList() : hiddenSystemFolders();
-    for (const QString& folder : hidden)
-        a << QStringLiteral("--tmpfs") << folder;
     // A /dev of the basics (null, zero, random, tty, a pts of its own): no
     // sound, camera, input or graphics device.
     a << QStringLiteral("--dev") << QStringLiteral("/dev");
@@ -141,43 +100,22 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
         if (each.data)
             a << QStringLiteral("--ro-bind-data") << QString::number(each.descriptor) << each.shown();
     // The session's sockets and the display's cookie wherever the
-    // environment says they are, and where the kernel can't shut them every
-    // other Unix socket the sandbox shows: a read-only mount does not stop
-    // connect(). (Those in a folder hidden above, or in the host's /tmp,
-    // are out of sight already.)
+    // environment says they are: a read-only mount does not stop connect().
+    // (Those in the host's /tmp are out of sight already.)
     const auto visible = [&](const QString& place) {
         const auto within = [&](const QString& folder) { return isWithin(place, folder); };
         // (A chosen folder that holds the home shows none of it.)
         const bool bound = std::any_of(shown.cbegin(), shown.cend(), [&](const QString& folder) {
             return within(folder) && (!within(home) || isWithin(folder, home));
         });
-        if (!bound && (within(home) || within(QStringLiteral("/tmp")) || std::any_of(hidden.cbegin(), hidden.cend(), within)))
+        if (!bound && (within(home) || within(QStringLiteral("/tmp"))))
             return false;
         return std::none_of(runtime.cbegin(), runtime.cend(), within) &&
                std::none_of(masks.cbegin(), masks.cend(), [&](const Mask& mask) {
                    return mask.folder && mask.guard == SensitiveFiles::Guard::Hidden && within(mask.path);
                });
     };
-    QStringList places = sessionPlaces(layout.session, home);
-    QStringList unlisted;
-    if (!kernelShuts) {
-        // Every folder it shows that anyone but root can write to, scanned
-        // whole: what is bound of the home and the chosen folder, and the
-        // system's places for the sockets of its services and packages.
-        QStringList scanned = scannedSystemFolders();
-        for (const Bind& each : binds)
-            if (each.shownAt.isEmpty() && !each.data && QFileInfo(each.path).isDir())
-                scanned << each.path;
-        // The real home under a chosen folder that holds it is not shown:
-        // only what is bound of it, scanned on its own.
-        const Sockets found = socketsIn(scanned, socketScanBudget, QStringList{home} << hidden << runtime);
-        if (found.failure)
-            throw LocalHandsError(uncoveredSocketsText(*found.failure));
-        places << found.sockets << socketsAtTheTop();
-        unlisted = found.unlisted;
-    }
-    places.removeDuplicates();
-    for (const QString& place : std::as_const(places)) {
+    for (const QString& place : sessionPlaces(layout.session, home)) {
         if (!visible(place))
             continue;
         if (QFileInfo(place).isDir())
@@ -185,10 +123,6 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
         else
             a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << place;
     }
-    // A folder it could not list is empty in the sandbox.
-    for (const QString& folder : std::as_const(unlisted))
-        if (visible(folder))
-            a << QStringLiteral("--tmpfs") << folder << QStringLiteral("--remount-ro") << folder;
     // A network of its own, always: no abstract socket of the display or
     // the session bus, no service listening on this computer's loopback.
     // slirp4netns connects it to the outside (not to this computer's
@@ -201,12 +135,10 @@ QStringList arguments(const Layout& layout, bool network, const QList<Bind>& bin
         if (const QString resolver = realPath(QStringLiteral("/etc/resolv.conf")); !resolver.isEmpty())
             a << QStringLiteral("--ro-bind-data") << QString::number(resolverDescriptor) << resolver;
     }
-    // The empty home and the emptied system folders take nothing new, now
-    // that everything has been put in them.
+    // The empty home takes nothing new, now that everything has been put in
+    // it.
     if (homeOfItsOwn)
         a << QStringLiteral("--remount-ro") << home;
-    for (const QString& folder : hidden)
-        a << QStringLiteral("--remount-ro") << folder;
     if (network) {
         // Holds the shell back until the network is there; keeps
         // slirp4netns's lifeline open exactly as long as the sandbox lives.

@@ -3,6 +3,8 @@
 // development tools read.
 #include "desktop/ShellSandboxParts.h"
 
+#include "core/localexec/HomeSettings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -10,6 +12,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <dirent.h>
@@ -70,19 +73,6 @@ std::optional<QByteArray> smallFile(const QString& path, qint64 limit)
     }
     ::close(fd);
     return bytes;
-}
-
-// npm's settings without the lines that sign in: tokens, passwords, the
-// basic sign-in and client certificates, for every registry.
-QByteArray withoutSecrets(const QByteArray& settings)
-{
-    static const QRegularExpression secret(QStringLiteral("auth|token|pass|cert|key|otp"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QList<QByteArray> lines = settings.split('\n');
-    lines.removeIf([](const QByteArray& line) {
-        return line.contains('=') && secret.match(QString::fromUtf8(line.left(line.indexOf('=')).trimmed())).hasMatch();
-    });
-    return lines.join('\n');
 }
 
 // The person's login and shell startup files, where a folder of the home is
@@ -156,15 +146,33 @@ bool mayLeadTo(const QString& real, const QString& home)
 
 const QList<Allowed>& allowList()
 {
+    using As = Allowed::As;
     static const QList<Allowed> list{
-        {QStringLiteral(".gitconfig"), false, false}, {QStringLiteral(".config/git"), true, false},
-        {QStringLiteral(".zshenv"), false, false},    {QStringLiteral(".zprofile"), false, false},
-        {QStringLiteral(".zshrc"), false, false},     {QStringLiteral(".zlogin"), false, false},
-        {QStringLiteral(".cargo"), true, false},      {QStringLiteral(".rustup"), true, false},
-        {QStringLiteral("go"), true, false},          {QStringLiteral(".local/bin"), true, false},
-        {QStringLiteral(".local/lib"), true, false},  {QStringLiteral(".npmrc"), false, true},
+        {QStringLiteral(".gitconfig"), As::GitSettings},
+        {QStringLiteral(".config/git/config"), As::GitSettings},
+        {QStringLiteral(".config/git/ignore"), As::File},
+        {QStringLiteral(".config/git/attributes"), As::File},
+        {QStringLiteral(".zshenv"), As::File},
+        {QStringLiteral(".zprofile"), As::File},
+        {QStringLiteral(".zshrc"), As::File},
+        {QStringLiteral(".zlogin"), As::File},
+        {QStringLiteral(".cargo/bin"), As::Folder},
+        {QStringLiteral(".cargo/env"), As::CargoEnvironment},
+        {QStringLiteral(".cargo/config.toml"), As::CargoSettings},
+        {QStringLiteral(".cargo/config"), As::CargoSettings},
+        {QStringLiteral(".rustup"), As::Folder},
+        {QStringLiteral("go"), As::Folder},
+        {QStringLiteral(".local/bin"), As::Folder},
+        {QStringLiteral(".local/lib"), As::Folder},
+        {QStringLiteral(".npmrc"), As::NpmSettings},
     };
     return list;
+}
+
+const QStringList& ownFolders()
+{
+    static const QStringList folders{QStringLiteral(".cache"), QStringLiteral(".cargo"), QStringLiteral(".npm")};
+    return folders;
 }
 
 Binds::~Binds()
@@ -239,30 +247,93 @@ Binds binds(const Layout& layout)
         }
         Descriptors::close(homeFolder);
     }
-    // The allow-list, read-only, where nothing bound so far shows it.
+    // The sandbox's own folders, made in its /tmp, never through a link.
     const QList<Bind> chosenBinds = result.list;
-    for (const Allowed& allowed : allowList()) {
-        const QString path = home % u'/' % allowed.entry;
-        const bool shownAlready = std::any_of(chosenBinds.cbegin(), chosenBinds.cend(), [&](const Bind& bind) {
+    const auto shownAlready = [&](const QString& path) {
+        return std::any_of(chosenBinds.cbegin(), chosenBinds.cend(), [&](const Bind& bind) {
             // (A chosen folder that holds the home shows none of it.)
             return bind.shownAt.isEmpty() && isWithin(path, bind.path) && !isWithin(home, bind.path);
         });
-        if (home.isEmpty() || shownAlready || !existsHere(path))
+    };
+    if (!home.isEmpty() && !layout.temporary.isEmpty()) {
+        int temporary = ShellProcess::raised(::open(QFile::encodeName(layout.temporary).constData(),
+                                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int own = -1;
+        if (temporary >= 0 && (::mkdirat(temporary, ".home", 0700) == 0 || errno == EEXIST))
+            own = openFolderBelow(temporary, QStringLiteral(".home"));
+        for (const QString& name : ownFolders()) {
+            const QString shown = home % u'/' % name;
+            if (own < 0 || shownAlready(shown) ||
+                (::mkdirat(own, QFile::encodeName(name).constData(), 0700) != 0 && errno != EEXIST))
+                continue;
+            add({layout.temporary % u"/.home/" % name, true, openFolderBelow(own, name), -1, shown});
+        }
+        Descriptors::close(own);
+        Descriptors::close(temporary);
+    }
+    // Settings written anew: git's, with each file they include that lies
+    // in the home (and outside every sensitive place) written anew at the
+    // path the include now names; at most as deep and as many as git
+    // itself would follow.
+    QSet<QString> rewritten;
+    // The sensitive places, looked for only once an include asks.
+    std::optional<QList<SensitiveFiles::Place>> sensitive;
+    const auto isSensitive = [&](const QString& path) {
+        if (!sensitive)
+            sensitive = SensitiveFiles::existing(home);
+        return std::any_of(sensitive->cbegin(), sensitive->cend(),
+                           [&](const SensitiveFiles::Place& place) { return isWithin(path, place.path); });
+    };
+    std::function<void(const QString&, const QString&, int)> rewriteGit = [&](const QString& shown, const QString& real,
+                                                                               int depth) {
+        rewritten << shown;
+        const std::optional<QByteArray> bytes = smallFile(real, 1 << 20);
+        if (!bytes)
+            return;
+        const QByteArray text = HomeSettings::gitConfig(*bytes, shown, home, [&](const QString& included) {
+            if (rewritten.contains(included))
+                return true;
+            const QString target = realPath(included);
+            const bool reachable = depth < 10 && rewritten.size() < 32 && !target.isEmpty() && isWithin(included, home) &&
+                                   isWithin(target, home) && !isSensitive(target);
+            if (!reachable || !smallFile(target, 1 << 20))
+                return false;
+            rewriteGit(included, target, depth + 1);
+            return true;
+        });
+        if (!text.isEmpty())
+            add({shown, false, dataDescriptor(text), -1, {}, true});
+    };
+    // The allow-list, read-only, where nothing bound so far shows it.
+    for (const Allowed& allowed : allowList()) {
+        const QString path = home % u'/' % allowed.entry;
+        if (home.isEmpty() || shownAlready(path) || rewritten.contains(path) || !existsHere(path))
             continue;
         const QString real = realPath(path);
         if (real.isEmpty() || (real != path && !mayLeadTo(real, home)))
             continue;
         const QString shownAt = real == path ? QString() : path;
-        if (allowed.withoutSecrets) {
-            if (const auto bytes = smallFile(real, 1 << 20))
-                add({path, false, dataDescriptor(withoutSecrets(*bytes)), -1, {}, true});
+        using As = Allowed::As;
+        if (allowed.as == As::GitSettings) {
+            rewriteGit(path, real, 0);
             continue;
         }
+        if (allowed.as != As::Folder && allowed.as != As::File) {
+            const std::optional<QByteArray> bytes = smallFile(real, 1 << 20);
+            if (!bytes)
+                continue;
+            const QByteArray text = allowed.as == As::NpmSettings     ? HomeSettings::npmrc(*bytes)
+                                    : allowed.as == As::CargoSettings ? HomeSettings::cargoConfig(*bytes)
+                                                                      : HomeSettings::cargoEnvironment();
+            if (!text.isEmpty())
+                add({path, false, dataDescriptor(text), -1, {}, true});
+            continue;
+        }
+        const bool folder = allowed.as == As::Folder;
         const int fd = ShellProcess::raised(::open(QFile::encodeName(real).constData(),
-                                                   (allowed.folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW |
-                                                       O_CLOEXEC));
+                                                   (folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        if (fd >= 0 && (::fstat(fd, &info) != 0 || (allowed.folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) ||
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) ||
                         descriptorPath(fd) != real)) {
             ::close(fd);
             continue;

@@ -102,11 +102,4 @@ QStringList sessionPlaces(const std::map<QString, QString>& session, const QStri
 // The session's runtime folders: the named one and this user's own.
 QStringList runtimeFolders(const std::map<QString, QString>& session);
 
-// Where the kernel can't shut sockets: the system's folders hidden from the
-// sandbox (its runtime folder /run, the shared /var/tmp, and the top-level
-// folders of data rather than of the system: /home, /media, /mnt, /srv,
-// ...), and those it shows and scans whole.
-QStringList hiddenSystemFolders();
-QStringList scannedSystemFolders();
-
 } // namespace pelmar::ShellSandbox::Parts

@@ -1,6 +1,5 @@
-// What the sandbox puts over the places it shows: the guarded places, the
-// session's sockets, and (where the kernel can't shut them) every other Unix
-// socket; and the small file helpers the sandbox's files share.
+// What the sandbox puts over the places it shows: the guarded places and the
+// session's sockets; and the small file helpers the sandbox's files share.
 #include "desktop/ShellSandboxParts.h"
 
 #include "desktop/HelperSandbox.h"
@@ -262,47 +261,6 @@ QStringList runtimeFolders(const std::map<QString, QString>& session)
     return real;
 }
 
-QStringList hiddenSystemFolders()
-{
-    // What the system runs on: its programs, libraries and settings, and the
-    // places the sandbox makes anew itself.
-    static const QStringList system{"bin",  "boot", "dev",  "etc",  "lib", "lib32", "lib64", "libx32", "opt",
-                                    "proc", "run",  "sbin", "snap", "sys", "tmp",   "usr",   "var"};
-    // The system's runtime folder, with the sockets of its services, and the
-    // temporary folder every user shares.
-    QStringList hidden{QStringLiteral("/run"), QStringLiteral("/var/tmp")};
-    if (DIR* listing = ::opendir("/")) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const QString name = QFile::decodeName(entry->d_name);
-            if (name == u"." || name == u".." || system.contains(name))
-                continue;
-            struct stat info {};
-            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
-                hidden << u'/' % name;
-        }
-        ::closedir(listing);
-    }
-    hidden.removeIf([](const QString& folder) {
-        struct stat info {};
-        return ::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode);
-    });
-    std::sort(hidden.begin(), hidden.end());
-    return hidden;
-}
-
-QStringList scannedSystemFolders()
-{
-    // Where the system's own services and packages may keep a socket, and
-    // /usr/local, which Debian lets the staff group write.
-    QStringList folders{QStringLiteral("/etc"), QStringLiteral("/opt"), QStringLiteral("/usr/local"),
-                        QStringLiteral("/var")};
-    folders.removeIf([](const QString& folder) {
-        struct stat info {};
-        return ::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode);
-    });
-    return folders;
-}
-
 } // namespace pelmar::ShellSandbox::Parts
 
 namespace pelmar::ShellSandbox {
@@ -321,87 +279,6 @@ bool kernelShutsSockets()
         return true;
     }();
     return can;
-}
-
-Sockets socketsIn(const QStringList& folders, qint64 budget, const QStringList& skipped)
-{
-    Sockets found;
-    qint64 left = budget;
-    std::vector<std::string> pending;
-    for (const QString& folder : folders)
-        pending.push_back(QFile::encodeName(folder).toStdString());
-    std::vector<std::string> skip;
-    for (const QString& folder : skipped)
-        if (!folders.contains(folder))
-            skip.push_back(QFile::encodeName(folder).toStdString());
-    const auto failed = [&](const QString& why) {
-        found.failure = why;
-        return found;
-    };
-    while (!pending.empty()) {
-        const std::string folder = std::move(pending.back());
-        pending.pop_back();
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            // Gone, or a link by now: inside, its name leads where the
-            // sandbox's own mounts say.
-            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-                continue;
-            if (errno == EACCES) {
-                // What can't be listed but can be passed through could
-                // still hold a socket reached by its name: it is covered
-                // whole.
-                if (::access(folder.c_str(), X_OK) == 0)
-                    found.unlisted << QFile::decodeName(QByteArray::fromStdString(folder));
-                continue;
-            }
-            return failed(QFile::decodeName(QByteArray::fromStdString(folder)) % u" could not be read: " %
-                          QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        DIR* listing = ::fdopendir(fd);
-        if (!listing) {
-            ::close(fd);
-            return failed(QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        int error = 0;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(listing);
-            if (!entry) {
-                error = errno;
-                break;
-            }
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            if (--left < 0) {
-                ::closedir(listing);
-                return failed(u"the folders it would show hold more than " % QString::number(budget) %
-                              u" entries to look through");
-            }
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat info {};
-                if (::fstatat(::dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISSOCK(info.st_mode) ? DT_SOCK : DT_REG;
-            }
-            if (type != DT_DIR && type != DT_SOCK)
-                continue;
-            std::string path = folder == "/" ? std::string("/") + name : folder + '/' + name;
-            if (type == DT_SOCK)
-                found.sockets << QFile::decodeName(QByteArray::fromStdString(path));
-            else if (std::find(skip.cbegin(), skip.cend(), path) == skip.cend())
-                pending.push_back(std::move(path));
-        }
-        ::closedir(listing);
-        if (error != 0)
-            return failed(QFile::decodeName(QByteArray::fromStdString(folder)) % u" could not be read: " %
-                          QString::fromLocal8Bit(std::strerror(error)));
-    }
-    found.sockets.sort();
-    found.unlisted.sort();
-    return found;
 }
 
 } // namespace pelmar::ShellSandbox

@@ -12,6 +12,7 @@
 #include <sys/personality.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace pelmar::SyscallFilter {
@@ -92,23 +93,23 @@ struct AllowList {
     std::vector<scmp_datum_t> allowed;
 };
 
-const std::vector<AllowList>& allowLists()
+const std::vector<AllowList>& allowLists(UnixSockets sockets)
 {
-    static const std::vector<AllowList> lists{
-        // Linux's own execution domain, its 32-bit form, and the old kernel
-        // version some builds ask for, each alone or together; 0xffffffff
-        // only asks which is in force. Everything else (READ_IMPLIES_EXEC,
-        // no address randomisation, another system's domain) weakens what
-        // protects memory or reaches code few ever run.
-        {"personality",
-         EPERM,
-         {0, PER_LINUX32, UNAME26, unsigned(UNAME26) | PER_LINUX32, 0xffffffffu}},
-        // Local sockets and the internet's; never the kernel's own channels
-        // (netlink), a virtual machine's (vsock), raw packets or the rarer
-        // families, each a surface of its own.
-        {"socket", EAFNOSUPPORT, {AF_UNIX, AF_INET, AF_INET6}},
-    };
-    return lists;
+    // Linux's own execution domain, its 32-bit form, and the old kernel
+    // version some builds ask for, each alone or together; 0xffffffff only
+    // asks which is in force. Everything else (READ_IMPLIES_EXEC, no address
+    // randomisation, another system's domain) weakens what protects memory
+    // or reaches code few ever run.
+    static const AllowList personality{
+        "personality", EPERM, {0, PER_LINUX32, UNAME26, unsigned(UNAME26) | PER_LINUX32, 0xffffffffu}};
+    // Local sockets and the internet's; never the kernel's own channels
+    // (netlink), a virtual machine's (vsock), raw packets or the rarer
+    // families, each a surface of its own.
+    static const std::vector<AllowList> any{personality, {"socket", EAFNOSUPPORT, {AF_UNIX, AF_INET, AF_INET6}}};
+    // The internet's sockets, and of the local ones only connected pairs.
+    static const std::vector<AllowList> pairsOnly{personality, {"socket", EAFNOSUPPORT, {AF_INET, AF_INET6}},
+                                                  {"socketpair", EAFNOSUPPORT, {AF_UNIX}}};
+    return sockets == UnixSockets::PairsOnly ? pairsOnly : any;
 }
 
 // Refuses `list`'s call for every value of its first argument but the
@@ -157,7 +158,25 @@ bool refuseAllBut(scmp_filter_ctx filter, const AllowList& list)
     return good;
 }
 
-QByteArray build()
+// Unix socket pairs of streams and sequenced packets alone, whatever
+// flags ride along: a pair of datagram sockets could still send to a path.
+bool refusePairsButConnected(scmp_filter_ctx filter)
+{
+    const int number = ::seccomp_syscall_resolve_name("socketpair");
+    if (number == __NR_SCMP_ERROR)
+        return true;
+    bool good = true;
+    for (scmp_datum_t type = 0; type <= 0xf; ++type) {
+        if (type == SOCK_STREAM || type == SOCK_SEQPACKET)
+            continue;
+        const int result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPROTONOSUPPORT), number, 1,
+                                              SCMP_A1(SCMP_CMP_MASKED_EQ, 0xf, type));
+        good = good && (result == 0 || result == -EDOM || result == -EOPNOTSUPP);
+    }
+    return good;
+}
+
+QByteArray build(UnixSockets sockets)
 {
     const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
     if (!filter)
@@ -184,8 +203,10 @@ QByteArray build()
         // and so on) is no fault.
         good = good && (result == 0 || result == -EDOM || result == -EOPNOTSUPP);
     }
-    for (const AllowList& list : allowLists())
+    for (const AllowList& list : allowLists(sockets))
         good = refuseAllBut(filter, list) && good;
+    if (sockets == UnixSockets::PairsOnly)
+        good = refusePairsButConnected(filter) && good;
     QByteArray program;
     if (good) {
         const int fd = ::memfd_create("pelmar-seccomp", MFD_CLOEXEC);
@@ -203,11 +224,46 @@ QByteArray build()
 
 } // namespace
 
-QByteArray program()
+QByteArray program(UnixSockets sockets)
+{
+    static std::once_flag once[2];
+    static QByteArray bytes[2];
+    const int which = sockets == UnixSockets::PairsOnly;
+    std::call_once(once[which], [&] { bytes[which] = build(sockets); });
+    return bytes[which];
+}
+
+QByteArray aloneProgram()
 {
     static std::once_flag once;
     static QByteArray bytes;
-    std::call_once(once, [] { bytes = build(); });
+    std::call_once(once, [] {
+        const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+        if (!filter)
+            return;
+        bool good = true;
+#if defined(__x86_64__)
+        const int added = ::seccomp_arch_add(filter, SCMP_ARCH_X86);
+        good = added == 0 || added == -EEXIST;
+#endif
+        for (const auto& [name, error] : {std::pair{"fork", EPERM}, std::pair{"vfork", EPERM},
+                                          std::pair{"clone", EPERM}, std::pair{"clone3", ENOSYS}}) {
+            const int number = ::seccomp_syscall_resolve_name(name);
+            if (number == __NR_SCMP_ERROR)
+                continue;
+            const int result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), number, 0);
+            good = good && (result == 0 || result == -EDOM || result == -EOPNOTSUPP);
+        }
+        const int fd = good ? ::memfd_create("pelmar-seccomp-alone", MFD_CLOEXEC) : -1;
+        if (fd >= 0 && ::seccomp_export_bpf(filter, fd) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+            QFile file;
+            if (file.open(fd, QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        if (fd >= 0)
+            ::close(fd);
+        ::seccomp_release(filter);
+    });
     return bytes;
 }
 
@@ -217,7 +273,7 @@ QStringList refusedCalls()
     for (const Rule& rule : rules)
         if (!names.contains(QString::fromLatin1(rule.name)))
             names << QString::fromLatin1(rule.name);
-    for (const AllowList& list : allowLists())
+    for (const AllowList& list : allowLists(UnixSockets::Any))
         names << QString::fromLatin1(list.name);
     return names;
 }

@@ -57,6 +57,9 @@ ZshHost::~ZshHost()
 
 std::optional<ShellProcess::Wrapper> ZshHost::sandbox(const QString& folder)
 {
+    // Nothing is made in a system folder chosen as the root, nor run there.
+    if (const auto refused = ShellSandbox::systemFolderRefusal(m_root, m_home))
+        throw LocalHandsError(*refused);
     if (m_temporary.isEmpty()) {
         // For the user alone (mkdtemp makes it 0700).
         QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/pelmar-shell-XXXXXX"));

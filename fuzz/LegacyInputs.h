@@ -70,6 +70,44 @@ inline QByteArray legacyStream(const QList<LegacySheet>& sheets)
     return stream;
 }
 
+// A workbook stream whose sheets hold `records` each (between their BOF
+// and EOF), and `strays` BOUNDSHEETs whose offset starts no sheet; BIFF8
+// unless `biff` says otherwise.
+inline QByteArray legacyStreamOf(const QList<QByteArray>& records, int strays = 0, std::uint16_t biff = 0x0600)
+{
+    QByteArray bof(16, '\0');
+    legacyPut(bof, 0, biff, 2);
+    legacyPut(bof, 2, 0x0005, 2);
+    QByteArray stream = legacyRecord(0x0809, bof);
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < records.size() + strays; ++i) {
+        QByteArray body(8, '\0');
+        legacyPut(body, 0, 0xfffff, 4);
+        legacyPut(body, 6, 1, 1);
+        places.append(stream.size() + 4);
+        stream += legacyRecord(0x0085, body + "S");
+    }
+    stream += legacyRecord(0x000a, {});
+    QByteArray sheetBof = bof;
+    legacyPut(sheetBof, 2, 0x0010, 2);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        legacyPut(stream, places[i], std::uint32_t(stream.size()), 4);
+        stream += legacyRecord(0x0809, sheetBof) + records[i] + legacyRecord(0x000a, {});
+    }
+    if (stream.size() < 4096)
+        stream += QByteArray(4096 - stream.size(), '\0');
+    return stream;
+}
+
+// A NUMBER cell at `row` and `column`.
+inline QByteArray legacyNumber(std::uint16_t row, std::uint16_t column)
+{
+    QByteArray body(14, '\0');
+    legacyPut(body, 0, row, 2);
+    legacyPut(body, 2, column, 2);
+    return legacyRecord(0x0203, body);
+}
+
 // A compound file (version 3, 512-byte sectors) holding `stream` as its
 // "Workbook": sector 0 the allocation table, 1 the directory, the stream
 // from 2 on (at most 125 sectors).

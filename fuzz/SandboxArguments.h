@@ -3,7 +3,8 @@
 // What the agents' sandbox must make of any layout: bubblewrap's argument
 // list, read back the way bubblewrap reads it (NUL-separated, each option
 // with its operands), holds no option but those the sandbox writes, binds
-// nothing writable but the chosen folders and the private /tmp, starts in
+// nothing writable but the chosen folders, the private /tmp and the
+// sandbox's own folders in its home (kept in that /tmp), starts in
 // the folder asked for and sets only the environment given; or the layout
 // is refused, and then only because it can't be written safely. Shared by
 // the fuzz target and the corpus test.
@@ -147,7 +148,13 @@ inline const char* sandboxArgumentsFault(const QByteArray& input)
                 return "a writable bind of a descriptor it was not given";
             const bool chosenFolder = bound->shownAt.isEmpty() && taken.at(1) == bound->path && within(bound->path, chosen);
             const bool temporary = bound->shownAt == u"/tmp" && taken.at(1) == u"/tmp" && bound->path == layout.temporary;
-            if (!chosenFolder && !temporary)
+            // The sandbox's own folders in its home, kept in its /tmp.
+            const bool own = std::any_of(ShellSandbox::ownFolders().cbegin(), ShellSandbox::ownFolders().cend(),
+                                         [&](const QString& name) {
+                                             return bound->path == layout.temporary + u"/.home/" + name &&
+                                                    taken.at(1) == fixture.home + u'/' + name && bound->shownAt == taken.at(1);
+                                         });
+            if (!chosenFolder && !temporary && !own)
                 return "a writable bind of another folder";
         } else if (option == u"--chdir") {
             ++chdirs;

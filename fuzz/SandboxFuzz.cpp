@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 // What the sandbox's file takes from the rest of the libraries beside the
-// list itself (descriptors raised, the log, its wording, the first program
-// it embeds), standing in here so the target builds from the list's
+// list itself (descriptors raised, the log, its wording, memory files, the
+// first program it embeds), standing in here so the target builds from the list's
 // sources alone.
 extern const unsigned char pelmar_sandbox_enter_program[] = {0};
 extern const std::size_t pelmar_sandbox_enter_program_size = 0;

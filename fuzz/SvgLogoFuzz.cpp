@@ -1,13 +1,11 @@
 // libFuzzer entry for SVG logos: any bytes either give no logo or a rebuilt
 // one that holds no processing instruction, DOCTYPE or entity and no
-// reference outside itself, rebuilds as itself, and QtSvg draws it without
-// fault.
+// reference outside itself, rebuilds as itself, and the gate draws it
+// without fault.
 #include "fuzz/SvgLogoInputs.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +15,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // What QtGui sets up once for the process (the image readers, the
+    // smooth scaling of a picture drawn into another size) is set up here,
+    // not taken for a leak of the first input that needs it.
+    (void)pelmar::SvgLogo::draw("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                                "viewBox='0 0 9 8'><image width='8' height='8' xlink:href='data:image/png;base64,"
+                                "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAADklEQVR4nGNg+A+FMAYAQ84H+fei4u8AAAAASUVORK5CYII='/>"
+                                "<text>a</text></svg>",
+                                QSize(48, 48));
     return 0;
 }
 
@@ -27,14 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "svg logo: %s\n", fault);
         std::abort();
     }
-    if (const std::optional<QByteArray> logo = pelmar::SvgLogo::rebuilt(input)) {
-        QSvgRenderer renderer(*logo);
-        if (renderer.isValid()) {
-            QImage picture(48, 48, QImage::Format_ARGB32_Premultiplied);
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            renderer.render(&painter);
-        }
-    }
+    // Drawn through the one gate every outside SVG takes.
+    (void)pelmar::SvgLogo::draw(input, QSize(48, 48));
     return 0;
 }

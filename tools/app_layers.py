@@ -24,8 +24,9 @@ fails unless:
 - outside the shell, a file names AppContext only if KEPT_CONTEXT_FILES
   lists it, and a constructor or free function takes the whole AppContext
   only if KEPT_CONTEXT_CONSTRUCTORS lists it;
-- every menu opens through app/ui/MenuBlocks, and pictures decode through
-  the pictures service.
+- every menu opens through app/ui/MenuBlocks, pictures decode through the
+  pictures service, and an SVG reaches QtSvg through SvgLogo::draw unless
+  KEPT_SVG_SITES lists the file as drawing the application's own.
 
 `--count` prints the house's figures instead.
 """
@@ -383,11 +384,30 @@ def violations(layout):
     for path, line in menus_opened_outside(files):
         problems.append(f'{path}:{line}: a menu opened by itself; open it through Menus::exec or Menus::popup '
                         f'(app/ui/MenuBlocks.h) so that its window\'s runner shows it')
-    for path, line, kept in picture_sites(layout, files):
+    sites = picture_sites(layout, files + walk('desktop')[0])
+    for path, line, kept in sites:
         if not kept:
             problems.append(f'{path}:{line}: picture bytes decoded (or fetched) by themselves; decode them through '
                             f'Pictures::decode (app/state/Pictures.h), which vets their size before allocating, '
                             f'or list the file in KEPT_PICTURE_SITES with why')
+    for path in sorted({p for p, _, kept in sites if kept} - OWN_PICTURE_SITES):
+        if not DRAWING_REFUSED.search(source(path).bare):
+            problems.append(f'{path}: picture bytes from outside read without refusing a drawing; an image reader '
+                            f'hands an SVG to QtSvg, which opens what it names: refuse one (isDrawing, '
+                            f'desktop/ImageData.h) or draw it through SvgLogo::draw')
+    for path in sorted(set(KEPT_PICTURE_SITES) - {p for p, _, _ in sites}):
+        problems.append(f'tools/app_layers.py: KEPT_PICTURE_SITES lists {path}, which decodes no picture bytes; '
+                        f'take the entry out')
+    svg = svg_sites(walk('app')[0] + walk('desktop')[0])
+    for path, line, kept in svg:
+        if not kept:
+            problems.append(f'{path}:{line}: an SVG handed to QtSvg by itself; draw one from outside through '
+                            f'SvgLogo::draw (app/state/SvgLogo.h), which hands QtSvg nothing the document names, '
+                            f'or, for the application\'s own pictures, list the file in KEPT_SVG_SITES with what '
+                            f'it draws')
+    for path in sorted(set(KEPT_SVG_SITES) - {p for p, _, _ in svg}):
+        problems.append(f'tools/app_layers.py: KEPT_SVG_SITES lists {path}, which hands QtSvg nothing; take the '
+                        f'entry out')
     named, stale = context_files(files)
     for path, line in named:
         if path not in KEPT_CONTEXT_FILES:
@@ -736,13 +756,23 @@ PICTURE_SITE = re.compile(r'\bQImageReader\s+\w+\s*\(|\bQImageReader\s*\(|\b(?:Q
 PICTURE_WORDS = re.compile(r'QImageReader|[fF]romData|QNetworkAccessManager')
 KEPT_PICTURE_SITES = {
     'app/composer/Attachments.cpp': 'files the person attaches from this computer',
-    'app/composer/PasteReader.cpp': 'pictures pasted from the clipboard',
     'app/feedback/FeedbackSheetParts.cpp': 'the feedback report\'s own screenshots',
     'app/shell/StarterPackLayer.cpp': 'the bundled stock faces',
     'app/cards/JoinedCardView.cpp': 'the bundled stock faces\' standing figures',
     'app/state/DesktopSession.cpp': 'the account API\'s network, which fetches no picture',
     'app/state/SvgLogo.cpp': 'an SVG logo\'s inline pixels: their format and size are read, never the pixels',
+    'desktop/ImageData.cpp': 'pages\' icons and preview pictures, re-encoded small for the caches',
+    'desktop/LocalImageShrink.cpp': 'pictures an agent reads on this computer, shrunk',
+    'desktop/DesktopLocalHands.cpp': 'the local commands\' own connection to the service, which fetches no picture',
 }
+# Of those, the ones that read only what the application made or bundled;
+# every other reader of bytes refuses a drawing (`isDrawing`, desktop/
+# ImageData.h), which an image reader would hand to QtSvg, or draws it
+# through the SVG logos' gate.
+OWN_PICTURE_SITES = {'app/feedback/FeedbackSheetParts.cpp', 'app/shell/StarterPackLayer.cpp',
+                     'app/cards/JoinedCardView.cpp', 'app/state/DesktopSession.cpp', 'app/state/SvgLogo.cpp',
+                     'desktop/DesktopLocalHands.cpp'}
+DRAWING_REFUSED = re.compile(r'\bisDrawing\s*\(|\bdownscaledImageData\s*\(')
 
 
 def picture_sites(layout, files):
@@ -757,6 +787,53 @@ def picture_sites(layout, files):
         src = source(path)
         for m in PICTURE_SITE.finditer(src.bare):
             out.append((path, src.line(m.start()), path in KEPT_PICTURE_SITES))
+    return out
+
+
+# Where QtSvg is handed a document: a renderer, a widget or a scene item of
+# QtSvg, or an icon or picture made from a file name (Qt draws a ".svg" file
+# through QtSvg). QtSvg opens what a document names (a style sheet, an
+# <image> path, a device that never ends), so an SVG from outside reaches it
+# through SvgLogo::draw only (app/state/SvgLogo.h), which hands it the
+# document rebuilt without any of that. The files that draw only the
+# application's own pictures, compiled in, are kept, each with what it draws.
+SVG_SITE = re.compile(r'\b(?:QSvgRenderer|QSvgWidget|QGraphicsSvgItem)\b'
+                      r'|\bQ(?:Icon|Pixmap|Image)\s*\(\s*(?:QStringLiteral|QLatin1String|QString\b|u8?"|"'
+                      r'|[\w.>-]*(?:[pP]ath|[fF]ile|[nN]ame|[uU]rl)\w*\s*[,)])'
+                      r'|\bQ(?:Icon|Pixmap|Image)\s+\w+\s*[({]\s*(?:QStringLiteral|QLatin1String|QString\b|u8?"|"'
+                      r'|[\w.>-]*(?:[pP]ath|[fF]ile|[nN]ame|[uU]rl)\w*\s*[,)}])'
+                      r'|(?:\.|->)addFile\s*\(')
+SVG_WORDS = re.compile(r'Svg|QIcon|QPixmap|QImage|addFile')
+SVG_GATE = 'app/state/SvgLogo.cpp'
+KEPT_SVG_SITES = {
+    'app/ui/FileIcons.cpp': 'the bundled file-kind icons',
+    'app/ui/Icons.cpp': 'the bundled symbol icons, tinted',
+    'app/ui/LogoShimmer.cpp': 'the bundled Pelmar mark',
+    'app/kit/AppLogoTile.cpp': 'the bundled brand marks',
+    'app/shell/MenuBarMenu.cpp': 'the bundled Pelmar mark',
+    'app/cards/PaymentMarks.cpp': 'the bundled wallet marks',
+    'app/cards/DraftCardView.cpp': 'the bundled brand marks',
+    'app/render/LinkIcons.cpp': 'the bundled brand marks',
+    'app/settings/SettingsGeneralPage.cpp': 'the bundled Pelmar mark',
+    'app/routines/TriggerGlyph.cpp': 'the bundled brand marks',
+    'app/sidebar/SidebarHead.cpp': 'the bundled brand marks',
+}
+
+
+def svg_sites(files):
+    """(path, line, kept) for every place of `files` handing QtSvg a
+    document, outside the one gate."""
+    out = []
+    for path in files:
+        if path == SVG_GATE or not SVG_WORDS.search(read(path)):
+            continue
+        src = source(path)
+        lines = set()
+        for m in SVG_SITE.finditer(src.code):
+            line = src.line(m.start())
+            if not src.in_literal(m.start()) and line not in lines:
+                lines.add(line)
+                out.append((path, line, path in KEPT_SVG_SITES))
     return out
 
 
@@ -870,10 +947,14 @@ def count(layout):
     loose = [(p, n, name) for p, n, name in statics if (p, name) not in KEPT_STATICS]
     print(f'function-local statics holding state: {len(loose)} ({len(statics) - len(loose)} kept on purpose)'
           + ''.join(f'\n  {p}:{n} {name}' for p, n, name in loose))
-    sites = picture_sites(layout, files)
+    sites = picture_sites(layout, files + walk('desktop')[0])
     own = [(p, n) for p, n, kept in sites if not kept]
-    print(f'image pipelines: {len(own)} ({len(sites) - len(own)} reading only what no network brought)'
+    print(f'image pipelines: {len(own)} ({len(sites) - len(own)} kept, each with why)'
           + ''.join(f'\n  {p}:{n}' for p, n in own))
+    svg = svg_sites(files + walk('desktop')[0])
+    loose_svg = [(p, n) for p, n, kept in svg if not kept]
+    print(f'SVG handed to QtSvg outside SvgLogo::draw: {len(loose_svg)} ({len(svg) - len(loose_svg)} places drawing '
+          f'the application\'s own pictures)' + ''.join(f'\n  {p}:{n}' for p, n in loose_svg))
     adaptors = [p for p in files if 'registerAccessibleInterface' in code_of(read(p))]
     print(f'accessible list adaptors (files making elements with no object of their own): {len(adaptors)}'
           + ''.join(f'\n  {p}' for p in adaptors))

@@ -1,8 +1,10 @@
 #include "app/composer/private/Attachments.h"
 
 #include "app/state/AttachmentLimits.h"
+#include "app/state/SvgLogo.h"
 #include "app/ui/Icons.h"
 #include "app/ui/MenuBlocks.h"
+#include "desktop/ImageData.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -59,6 +61,8 @@ std::optional<QByteArray> jpegData(const QByteArray& bytes)
     in.open(QIODevice::ReadOnly);
     QImageReader reader(&in);
     reader.setAutoTransform(true);
+    if (isDrawing(reader.format()))
+        return std::nullopt;
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
@@ -81,6 +85,18 @@ QImage pictureThumbnail(const QByteArray& bytes)
     in.open(QIODevice::ReadOnly);
     QImageReader reader(&in);
     reader.setAutoTransform(true);
+    // A drawing (an .svg file from anywhere) is drawn through the SVG logos'
+    // gate, never by the reader: QtSvg would open the files and devices its
+    // document names.
+    if (isDrawing(reader.format())) {
+        const std::optional<QSize> own = SvgLogo::ownSize(bytes);
+        if (!own)
+            return {};
+        QSize size = *own;
+        if (std::max(size.width(), size.height()) > thumbnailPixels)
+            size.scale(thumbnailPixels, thumbnailPixels, Qt::KeepAspectRatio);
+        return SvgLogo::draw(bytes, size.expandedTo(QSize(1, 1))).value_or(QImage());
+    }
     QSize size = reader.size();
     if (size.isValid() && !size.isEmpty()) {
         // The transform may swap the sides; the long side is what counts.

@@ -1,5 +1,7 @@
 #include "app/composer/private/PasteReader.h"
 
+#include "app/state/Pictures.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
@@ -35,21 +37,31 @@ std::optional<QByteArray> pasteReaderPng(const QImage& image)
 }
 
 // A picture in another image format, re-encoded to PNG: TIFF first, then
-// whatever else the clipboard offers, then Qt's own image.
+// whatever else the clipboard offers, then Qt's own image. A drawing (SVG),
+// which another program may put there from any page, is never drawn: QtSvg
+// would open the files its document names, and the pixels would be sent.
 std::optional<QByteArray> pasteReaderOtherImage(const QMimeData& mime)
 {
     QStringList formats = mime.formats();
     std::stable_partition(formats.begin(), formats.end(), [](const QString& f) { return f == u"image/tiff"; });
+    bool drawing = false;
     for (const QString& format : formats) {
         if (!format.startsWith(u"image/") || format == u"image/png")
             continue;
+        if (format.startsWith(u"image/svg")) {
+            drawing = true;
+            continue;
+        }
         const QByteArray data = mime.data(format);
         if (data.isEmpty())
             continue;
-        if (std::optional<QByteArray> png = pasteReaderPng(QImage::fromData(data)))
-            return png;
+        if (std::optional<QImage> image = Pictures::decode(data))
+            if (std::optional<QByteArray> png = pasteReaderPng(*image))
+                return png;
     }
-    if (mime.hasImage())
+    // Qt's own image is made from whichever of the offered formats it reads
+    // first, a drawing among them.
+    if (mime.hasImage() && !drawing)
         return pasteReaderPng(qvariant_cast<QImage>(mime.imageData()));
     return std::nullopt;
 }

@@ -3,13 +3,18 @@
 #include "app/ui/AccessibleRoles.h"
 
 #include "desktop/DesktopEntry.h"
+#include "desktop/SystemPrograms.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPromise>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <memory>
 
 #ifndef PELMAR_ASK_TO_ADD_ENTRY
 #define PELMAR_ASK_TO_ADD_ENTRY 0
@@ -28,16 +33,51 @@ bool DesktopEntryOffer::switchedOn()
     return PELMAR_ASK_TO_ADD_ENTRY != 0;
 }
 
+namespace {
+
+// `work` on the thread pool, and `then` with its result on this object's
+// thread, unless the object went first.
+template <typename T, typename Work, typename Then>
+void desktopEntryOffThread(QObject* owner, Work work, Then then)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    auto* watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, then] {
+        watcher->deleteLater();
+        then(watcher->result());
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work] {
+        promise->addResult(work());
+        promise->finish();
+    });
+}
+
+} // namespace
+
 void DesktopEntryOffer::offer(QWidget* window)
 {
     if (m_asked)
         return;
     m_asked = true;
-    if (!m_setup.enabled || !DesktopEntry::needsOffer(m_setup.binary, m_setup.environment))
+    if (!m_setup.enabled)
         return;
     m_window = window;
+    desktopEntryOffThread<bool>(
+        this, [binary = m_setup.binary, environment = m_setup.environment] {
+            return DesktopEntry::needsOffer(binary, environment);
+        },
+        [this](bool needed) {
+            if (needed && m_window)
+                ask();
+        });
+}
+
+void DesktopEntryOffer::ask()
+{
     auto* box = new QMessageBox(QMessageBox::Information, tr("Add Pelmar to your applications?"),
-                                tr("Add Pelmar to your applications?"), QMessageBox::NoButton, window);
+                                tr("Add Pelmar to your applications?"), QMessageBox::NoButton, m_window);
     box->setInformativeText(tr("Pelmar can then open its links from your browser."));
     box->setObjectName(QStringLiteral("desktopEntryOffer"));
     AccessibleRoles::markDialog(box, true);
@@ -55,19 +95,33 @@ void DesktopEntryOffer::offer(QWidget* window)
 
 void DesktopEntryOffer::add()
 {
-    if (DesktopEntry::write(m_setup.binary, m_setup.environment)) {
-        fail(Failure::entry);
-        return;
-    }
-    // The desktop's own defaults file, written here, needs no helper
-    // program; xdg-mime is only the way round a file that can't be.
-    if (!DesktopEntry::makeDefault(m_setup.environment)) {
-        Q_EMIT finished(true);
-        return;
-    }
-    const QStringList searched = m_setup.environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"), searched);
-    if (tool.isEmpty()) {
+    enum class Written { all, entryOnly, nothing };
+    desktopEntryOffThread<Written>(
+        this, [binary = m_setup.binary, environment = m_setup.environment] {
+            if (DesktopEntry::write(binary, environment))
+                return Written::nothing;
+            // The desktop's own defaults file, written here, needs no
+            // helper program; xdg-mime is only the way round a file that
+            // can't be.
+            return DesktopEntry::makeDefault(environment) ? Written::entryOnly : Written::all;
+        },
+        [this](Written written) {
+            if (written == Written::nothing)
+                fail(Failure::entry);
+            else if (written == Written::entryOnly)
+                registerThroughTool();
+            else
+                Q_EMIT finished(true);
+        });
+}
+
+void DesktopEntryOffer::registerThroughTool()
+{
+    // The system's own, never one on the PATH or under the home, where a
+    // command of an agent could have put a program of the same name.
+    const QString tool = m_setup.xdgMime.isEmpty() ? systemProgram(QStringLiteral("xdg-mime")).value_or(QString())
+                                                   : m_setup.xdgMime;
+    if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) {
         fail(Failure::links);
         return;
     }

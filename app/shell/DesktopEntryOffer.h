@@ -13,9 +13,10 @@ namespace pelmar {
 // Pelmar to the user's applications and make it the handler of its links:
 // when no desktop entry starts this binary or another program holds the
 // links. "Add" writes the entry and names it the links' default handler
-// in the user's mimeapps.list (through `xdg-mime` only where that file
-// can't be written); "Not Now" leaves no trace, so the next launch asks
-// again.
+// in the user's mimeapps.list (through the system's own `xdg-mime` only
+// where that file can't be written); "Not Now" leaves no trace, so the next
+// launch asks again. Whether to ask, and the writing, are worked out off
+// the window's thread: the desktop's files may be anything.
 class DesktopEntryOffer final : public QObject {
     Q_OBJECT
 
@@ -26,6 +27,9 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The build switch.
         bool enabled = switchedOn();
+        // The xdg-mime run where the defaults file can't be written; empty:
+        // the system's own (from /usr/bin or /bin, never the PATH).
+        QString xdgMime;
     };
 
     explicit DesktopEntryOffer(Setup setup, QObject* parent = nullptr);
@@ -33,7 +37,8 @@ public:
     // The build's "PelmarAskToMoveToApplications" switch.
     static bool switchedOn();
 
-    // Asks over `window` when it should; at most once per object.
+    // Asks over `window` when it should, once the files are read; at most
+    // once per object.
     void offer(QWidget* window);
     // Writes the entry and registers it; `finished` tells how it went.
     void add();
@@ -46,6 +51,8 @@ Q_SIGNALS:
 
 private:
     enum class Failure { entry, links };
+    void ask();
+    void registerThroughTool();
     void fail(Failure what);
 
     Setup m_setup;

@@ -4,16 +4,15 @@
 #include "app/state/PluginsModel.h"
 
 #include "app/state/Pictures.h"
+#include "app/state/SvgLogo.h"
 #include "app/state/private/PluginsModelPrivate.h"
 #include "core/plugins/PluginCalls.h"
 
 #include <QBuffer>
 #include <QFuture>
 #include <QImageReader>
-#include <QPainter>
 #include <QPromise>
 #include <QStringDecoder>
-#include <QSvgRenderer>
 #include <QThreadPool>
 
 #include <qcorofuture.h>
@@ -86,22 +85,11 @@ QImage PluginsModel::decodeLogo(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer);
     // A raster picture goes through the pictures' one decoder; a logo drawn
-    // as an SVG is drawn here.
+    // as an SVG, through the SVG logos' one gate, which hands QtSvg only
+    // what draws it (never a file or device the document names).
     if (!format.isEmpty() && format != "svg" && format != "svgz")
         return Pictures::decode(bytes).value_or(QImage());
-    QSvgRenderer svg(bytes);
-    if (!svg.isValid())
-        return {};
-    QSize size = svg.defaultSize();
-    if (size.isEmpty())
-        size = QSize(64, 64);
-    if (qint64(size.width()) * size.height() > maxLogoPixels)
-        return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    svg.render(&painter);
-    return image;
+    return SvgLogo::draw(bytes, {}, maxLogoPixels).value_or(QImage());
 }
 
 QCoro::Task<> PluginsModel::loadLogo(QString source)

@@ -13,12 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QSvgRenderer>
 #include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -328,18 +326,7 @@ std::optional<QImage> RemoteLogos::drawSVG(const QByteArray& svg)
     const std::optional<QSize> size = svgSize(*checked);
     if (!size)
         return std::nullopt;
-    QSvgRenderer renderer(*checked);
-    if (!renderer.isValid())
-        return std::nullopt;
-    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
-    QImage picture(*size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(*size)));
-    painter.end();
-    return picture;
+    return SvgLogo::draw(*checked, *size);
 }
 
 std::optional<QImage> RemoteLogos::make(const QByteArray& bytes, bool* photograph)

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -95,6 +97,44 @@ std::optional<QByteArray> SvgLogo::rebuilt(const QByteArray& svg)
     if (xml.hasError() || !rooted)
         return std::nullopt;
     return out;
+}
+
+std::optional<QSize> SvgLogo::ownSize(const QByteArray& svg)
+{
+    const std::optional<QByteArray> checked = rebuilt(svg);
+    if (!checked)
+        return std::nullopt;
+    const QSvgRenderer renderer(*checked);
+    if (!renderer.isValid() || renderer.defaultSize().isEmpty())
+        return std::nullopt;
+    return renderer.defaultSize();
+}
+
+std::optional<QImage> SvgLogo::draw(const QByteArray& svg, QSize size, qint64 maxPixels)
+{
+    const std::optional<QByteArray> checked = rebuilt(svg);
+    if (!checked)
+        return std::nullopt;
+    QSvgRenderer renderer(*checked);
+    if (!renderer.isValid())
+        return std::nullopt;
+    if (size.isEmpty())
+        size = renderer.defaultSize();
+    if (size.isEmpty())
+        size = QSize(64, 64);
+    if (qint64(size.width()) * size.height() > maxPixels)
+        return std::nullopt;
+    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return std::nullopt;
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    return picture;
 }
 
 } // namespace pelmar

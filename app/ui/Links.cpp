@@ -1,11 +1,14 @@
 #include "app/ui/Links.h"
 
+#include "desktop/SystemPrograms.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,9 +179,10 @@ void linksTellFailure(const QUrl& url, QWidget* near)
     QAccessible::updateAccessibility(&told);
 }
 
-// Whether links go to xdg-open through a watched process (see
-// `watchDesktopOpener`); set once at launch.
+// Whether links go to xdg-open through a watched process, and which one
+// when not the system's (see `watchDesktopOpener`); set once at launch.
 bool linksWatchOpener = false;
+QString linksOpener;
 
 // How long xdg-open may take to say it found nothing; past that, it has
 // handed the link on (it stays while a browser it started runs).
@@ -245,16 +249,29 @@ bool openAllowed(const QUrl& url)
     return allowed(url) && open(url);
 }
 
-void watchDesktopOpener(bool watch)
+void watchDesktopOpener(bool watch, const QString& opener)
 {
     linksWatchOpener = watch;
+    linksOpener = opener;
 }
 
 bool open(const QUrl& url, QWidget* near)
 {
     if (linksWatchOpener) {
-        if (const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty())
+        QString opener =
+            linksOpener.isEmpty() ? systemProgram(QStringLiteral("xdg-open")).value_or(QString()) : linksOpener;
+        if (!opener.isEmpty() && !QFileInfo(opener).isExecutable())
+            opener.clear();
+        if (!opener.isEmpty())
             return linksRunOpener(opener, url, near);
+        // Qt's own way would run an xdg-open it finds on the PATH, which is
+        // never the system's here: the link is shown to be copied instead.
+        if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+            qCWarning(linksLog) << "nothing could open a link to" << url.scheme() << url.host()
+                                << "(an xdg-open on the PATH is not the system's)";
+            linksTellFailure(url, near);
+            return false;
+        }
     }
     if (QDesktopServices::openUrl(url))
         return true;

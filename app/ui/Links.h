@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 class QWidget;
@@ -26,11 +27,14 @@ bool openAllowed(const QUrl& url);
 bool open(const QUrl& url, QWidget* near = nullptr);
 
 // Off by default (tests answer links with their own URL handlers): the
-// application turns it on at launch. Where xdg-open is installed, a link
-// then goes to it as a process of ours whose end is watched, so that its
-// finding nothing (no browser, no handler) is told as well; Qt's own way
-// starts it detached and takes the start for success.
-void watchDesktopOpener(bool watch);
+// application turns it on at launch. Where the system's xdg-open is
+// installed (in /usr/bin or /bin: never one on the PATH or under the home,
+// where a command of an agent could have put a program of that name), a
+// link then goes to it as a process of ours whose end is watched, so that
+// its finding nothing (no browser, no handler) is told as well; Qt's own
+// way starts it detached and takes the start for success. `opener`, when
+// given, is run instead of the system's.
+void watchDesktopOpener(bool watch, const QString& opener = {});
 
 // The notice of `window`'s last link that could not be opened, while it
 // shows (none otherwise).

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <tuple>
+#include <unicode/uchar.h>
 #include <utility>
 
 namespace pelmar::AutoReviewCard {
@@ -109,14 +110,11 @@ bool isUnseen(char32_t code)
     default:
         break;
     }
-    return code == 0x23CE                       // the line feed's own mark
-           || code == 0x034F                    // combining grapheme joiner
-           || code == 0x115F || code == 0x1160  // Hangul fillers
-           || code == 0x3164 || code == 0xFFA0  //
-           || code == 0x2800                    // blank braille pattern
-           || (code >= 0x180B && code <= 0x180F) // variation selectors
-           || (code >= 0xFE00 && code <= 0xFE0F)  //
-           || (code >= 0xE0100 && code <= 0xE01EF);
+    // Every character Unicode says a renderer may draw as nothing (the
+    // grapheme joiner, Hangul fillers, variation selectors, the invisible
+    // Khmer vowels and the rest, by the property itself), the blank
+    // braille pattern, and the line feed's own mark.
+    return u_hasBinaryProperty(UChar32(code), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || code == 0x2800 || code == 0x23CE;
 }
 
 // The code point at `i` and how many units it takes.

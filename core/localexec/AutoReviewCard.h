@@ -34,10 +34,11 @@ QString truncatedCommand(const QString& text);
 // character that draws nothing, changes the order of what follows, or looks
 // like a space or like nothing (controls, bidi marks, embeddings, overrides
 // and isolates, zero-width and other format characters, line and paragraph
-// separators, spaces other than U+0020, Hangul fillers, the blank braille
-// pattern, variation selectors, the grapheme joiner, private-use and
-// unassigned code points, and a typed "⏎") written out as "\u2067"
-// ("\u{E0041}" past the first plane), a run of backslashes typed before a
+// separators, spaces other than U+0020, every code point Unicode marks
+// default-ignorable (Hangul fillers, variation selectors, the grapheme
+// joiner, the invisible Khmer vowels, ...), the blank braille pattern,
+// private-use and unassigned code points, and a typed "⏎") written out as
+// "\u2067" ("\u{E0041}" past the first plane), a run of backslashes typed before a
 // "u" or before a character written out doubled (so a typed "\u202E" reads
 // "\\u202E"), and every line feed marked "⏎": kept after the mark where the
 // view shows every line (a code block), or, where the text wraps as one

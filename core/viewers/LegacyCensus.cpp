@@ -11,6 +11,7 @@ namespace {
 // The compound file's special sector numbers.
 constexpr std::uint32_t censusEndOfChain = 0xfffffffe;
 constexpr std::uint32_t censusMaxSector = 0xfffffffa;
+constexpr std::uint32_t censusFree = 0xffffffff;
 
 std::uint32_t censusU32(std::string_view bytes, std::size_t at)
 {
@@ -40,34 +41,68 @@ public:
         // Sector n starts after the header, which fills sector -1.
         m_sectors = m_file.size() / m_sector > 0 ? m_file.size() / m_sector - 1 : 0;
         const std::uint32_t fatCount = censusU32(m_file, 0x2c);
-        if (fatCount > m_sectors)
+        const std::size_t perSector = m_sector / 4;
+        // More table than the file's sectors need would be entries the
+        // reader sets aside for sectors that aren't there.
+        if (fatCount > m_sectors / perSector + 2)
             return false;
-        // The table's own sectors: 109 listed in the header, the rest in a
-        // chain of further lists, each ending with the next one's number.
-        for (std::size_t i = 0; i < 109 && m_fat.size() < fatCount; ++i)
-            m_fat.push_back(censusU32(m_file, 0x4c + 4 * i));
-        std::uint32_t next = censusU32(m_file, 0x44);
-        const std::size_t perList = m_sector / 4 - 1;
-        for (std::size_t steps = 0; m_fat.size() < fatCount; ++steps) {
-            if (steps > m_sectors || !inFile(next))
-                return false;
-            const std::string_view list = sector(next);
-            for (std::size_t i = 0; i < perList && m_fat.size() < fatCount; ++i)
-                m_fat.push_back(censusU32(list, 4 * i));
-            next = censusU32(list, 4 * perList);
+        // The table's own sectors as the reader takes them: every one of the
+        // 109 the header lists that isn't free, whatever the count says,
+        // then the further lists the header counts, read until that many
+        // are read or one ends the chain; each list ends with the next
+        // one's number.
+        for (std::size_t i = 0; i < 109; ++i) {
+            const std::uint32_t at = censusU32(m_file, 0x4c + 4 * i);
+            if (at != censusFree)
+                m_fat.push_back(at);
         }
-        for (const std::uint32_t at : m_fat) {
-            if (!inFile(at))
+        const std::uint32_t lists = censusU32(m_file, 0x48);
+        std::uint32_t next = censusU32(m_file, 0x44);
+        std::vector<bool> seenList(m_sectors);
+        for (std::uint32_t read = 0; read < lists;) {
+            if (!inFile(next) || seenList[next])
                 return false;
+            seenList[next] = true;
+            const std::string_view list = sector(next);
+            ++read;
+            bool ended = false;
+            for (std::size_t i = 0; i + 1 < perSector; ++i) {
+                const std::uint32_t at = censusU32(list, 4 * i);
+                if (at == censusEndOfChain) {
+                    ended = true;
+                    break;
+                }
+                if (at != censusFree)
+                    m_fat.push_back(at);
+            }
+            next = censusU32(list, 4 * (perSector - 1));
+            if (ended && read < lists)
+                return false;
+            if (ended || m_fat.size() > fatCount)
+                break;
+        }
+        // Exactly the sectors the count says, each in the file and read
+        // once: anything else is a table the reader builds larger.
+        if (m_fat.size() != fatCount)
+            return false;
+        std::vector<bool> seen(m_sectors);
+        for (const std::uint32_t at : m_fat) {
+            if (!inFile(at) || seen[at])
+                return false;
+            seen[at] = true;
         }
         m_miniCutoff = censusU32(m_file, 0x38);
+        m_miniSectors = censusU32(m_file, 0x40);
         return m_miniCutoff == 4096;
     }
 
-    // The bytes of the chain starting at `start`, at most `size` of them;
-    // none when it leaves the file, comes back to a sector or ends short.
+    // The bytes of the chain starting at `start`, `size` of them; none when
+    // it leaves the file, comes back to a sector, ends short or goes on past
+    // them (the reader reads a chain to its end, whatever the size says).
     std::optional<std::string> chain(std::uint32_t start, std::uint64_t size) const
     {
+        if (size > m_file.size())
+            return std::nullopt;
         std::string out;
         std::vector<bool> seen(m_sectors);
         std::uint32_t at = start;
@@ -83,7 +118,7 @@ public:
             if (at == censusEndOfChain)
                 break;
         }
-        if (out.size() < size)
+        if (out.size() < size || (size > 0 && at != censusEndOfChain))
             return std::nullopt;
         out.resize(std::size_t(size));
         return out;
@@ -110,6 +145,8 @@ public:
 
     std::string_view header() const { return m_file.substr(0, 512); }
     std::uint32_t miniCutoff() const { return m_miniCutoff; }
+    std::uint32_t miniSectors() const { return m_miniSectors; }
+    std::size_t sectorSize() const { return m_sector; }
     std::size_t sectors() const { return m_sectors; }
 
 private:
@@ -128,6 +165,7 @@ private:
     std::size_t m_sector = 512;
     std::size_t m_sectors = 0;
     std::uint32_t m_miniCutoff = 0;
+    std::uint32_t m_miniSectors = 0;
     std::vector<std::uint32_t> m_fat;
 };
 
@@ -147,8 +185,33 @@ std::string censusName(std::string_view entry)
     return name;
 }
 
-// The workbook stream's bytes: none unless exactly one stream is named
-// as one (the names compare without case, as the format has them).
+// The name the reader compares: the UTF-16 of the length the entry gives,
+// up to its first NUL, as is; none when that length is odd or runs past
+// the entry's name field.
+std::optional<std::string> censusReadersName(std::string_view entry)
+{
+    const std::uint16_t length = censusU16(entry, 0x40);
+    if (length % 2 || length > 64)
+        return std::nullopt;
+    std::string name;
+    for (std::size_t i = 0; i < length; i += 2) {
+        const std::uint16_t c = censusU16(entry, i);
+        if (c == 0)
+            break;
+        name += c < 0x80 ? char(c) : '\x80';
+    }
+    return name;
+}
+
+// The workbook stream's bytes as the reader reads them, when the census
+// can be sure of them; none otherwise. The reader looks only at the first
+// directory sector, takes the first entry named exactly "Workbook" or
+// "Book" (of any type) and the last "Root Entry" before it; it must be the
+// one stream of the directory named so in any case, and the root entry the
+// first. A stream the reader takes from the mini stream (no larger than the
+// cut-off, when there is a mini table at all) it reads from the start of
+// the mini stream, whatever sectors the stream's own chain names; any
+// other, along its chain, which must end right after its size.
 std::optional<std::string> censusWorkbook(const CensusFile& file)
 {
     const std::string_view header = file.header();
@@ -156,7 +219,7 @@ std::optional<std::string> censusWorkbook(const CensusFile& file)
     if (!directory || directory->size() < 128)
         return std::nullopt;
     const std::string_view entries(*directory);
-    std::optional<std::string_view> found;
+    std::optional<std::size_t> found;
     for (std::size_t at = 0; at + 128 <= entries.size(); at += 128) {
         const std::string_view entry = entries.substr(at, 128);
         if (entry[0x42] != 2)
@@ -166,40 +229,47 @@ std::optional<std::string> censusWorkbook(const CensusFile& file)
             continue;
         if (found)
             return std::nullopt;
-        found = entry;
+        found = at;
     }
     if (!found)
         return std::nullopt;
-    const std::uint32_t start = censusU32(*found, 0x74);
-    const std::uint64_t size = censusU32(*found, 0x78);
-    if (size >= file.miniCutoff())
+    std::optional<std::size_t> readers;
+    std::optional<std::size_t> readersRoot;
+    for (std::size_t at = 0; at + 128 <= std::min(entries.size(), file.sectorSize()); at += 128) {
+        const std::optional<std::string> name = censusReadersName(entries.substr(at, 128));
+        if (!name)
+            return std::nullopt;
+        if (*name == "Root Entry")
+            readersRoot = at;
+        if ((*name == "Workbook" || *name == "Book") && censusU32(entries.substr(at, 128), 0x74) != censusFree) {
+            readers = at;
+            break;
+        }
+    }
+    if (readers != found || readersRoot != std::size_t(0))
+        return std::nullopt;
+    const std::string_view entry = entries.substr(*found, 128);
+    const std::uint32_t start = censusU32(entry, 0x74);
+    const std::uint64_t size = censusU32(entry, 0x78);
+    const std::uint64_t cutoff = file.miniSectors() > 0 ? file.miniCutoff() : 0;
+    if (size > cutoff)
         return file.chain(start, size);
 
-    // A small stream lives in the mini stream, 64 bytes a sector, which
-    // the root entry's chain holds; its own table is a chain of its own.
+    // The mini stream, which the root entry's chain holds, read whole and to
+    // its end as the reader does; the workbook is its first bytes. The mini
+    // table's sectors, read one after another, must be no more than the
+    // mini stream needs.
     const std::string_view root = entries.substr(0, 128);
     if (root[0x42] != 5)
         return std::nullopt;
-    const std::optional<std::string> mini = file.chain(censusU32(root, 0x74), censusU32(root, 0x78));
-    const std::optional<std::string> table = file.chain(censusU32(header, 0x3c));
-    if (!mini || !table)
+    const std::uint64_t miniSize = censusU32(root, 0x78);
+    const std::uint64_t tableEntries = file.sectorSize() / 4;
+    if (size > miniSize || file.miniSectors() > (miniSize / 64 + tableEntries - 1) / tableEntries + 1)
         return std::nullopt;
-    std::string out;
-    std::vector<bool> seen(mini->size() / 64);
-    std::uint32_t at = start;
-    while (out.size() < size) {
-        if (std::size_t(at) >= seen.size() || seen[at] || 4 * std::size_t(at) + 4 > table->size())
-            return std::nullopt;
-        seen[at] = true;
-        out.append(*mini, std::size_t(at) * 64, 64);
-        at = censusU32(*table, 4 * std::size_t(at));
-        if (at == censusEndOfChain)
-            break;
-    }
-    if (out.size() < size)
+    const std::optional<std::string> mini = file.chain(censusU32(root, 0x74), miniSize);
+    if (!mini)
         return std::nullopt;
-    out.resize(std::size_t(size));
-    return out;
+    return mini->substr(0, std::size_t(size));
 }
 
 } // namespace
@@ -214,15 +284,64 @@ std::optional<LegacyCensus> LegacyCensus::of(std::string_view bytes)
         return std::nullopt;
     const std::string_view records(*stream);
     LegacyCensus census;
-    // Every record of every substream, in order, as a reader meets them: a
-    // sheet's DIMENSION counts wherever it lies, the 65th sheet's too.
+    const auto add = [&census](std::uint64_t cells) { census.cells = std::min(census.cells + cells, saturated); };
+    // The reader's first pass, as it runs: the first record a BOF naming
+    // BIFF5 or BIFF8; each later BOF starts the sheet whose BOUNDSHEET gives
+    // its offset, if any; a DIMENSION sets aside its cells (every one
+    // counts here, wherever it lies); a sheet without one grows to its
+    // cells' last row and column. The pass ends at a record of type and
+    // length 0 or one longer than the reader's buffer.
+    struct Sheet {
+        std::uint32_t offset = 0;
+        std::uint64_t rows = 0;
+        std::uint64_t columns = 0;
+        bool declared = false;
+    };
+    std::vector<Sheet> sheets;
+    std::optional<std::size_t> active;
+    int version = 0;
+    bool inSubstream = false;
     for (std::size_t at = 0; at + 4 <= records.size();) {
         const std::uint16_t type = censusU16(records, at);
         const std::size_t length = censusU16(records, at + 2);
+        if ((type == 0 && length == 0) || length > 8224)
+            break;
         if (at + 4 + length > records.size())
             break;
         const std::string_view body = records.substr(at + 4, length);
-        if (type == 0x0085) {
+        const std::size_t offset = at;
+        at += 4 + length;
+        if (type == 0x003c)
+            continue;
+        if (version == 0) {
+            // The reader refuses a stream that starts otherwise.
+            if (type != 0x0809 || length < 4)
+                return std::nullopt;
+            const std::uint16_t biff = censusU16(body, 0);
+            if (biff != 0x0500 && biff != 0x0600)
+                return std::nullopt;
+            version = biff == 0x0600 ? 8 : 5;
+            inSubstream = true;
+            continue;
+        }
+        if (!inSubstream) {
+            if (type != 0x0809)
+                break;
+            inSubstream = true;
+            active.reset();
+            for (std::size_t i = 0; i < sheets.size() && !active; ++i)
+                if (sheets[i].offset == offset)
+                    active = i;
+            continue;
+        }
+        if (type == 0x000a) {
+            inSubstream = false;
+        } else if (type == 0x0085) {
+            // The sheet's offset, and the length of its name the reader
+            // takes from the record.
+            if (length < 7)
+                return std::nullopt;
+            sheets.push_back(Sheet{censusU32(body, 0)});
             ++census.sheets;
         } else if (type == 0x041e && length >= 5) {
             // A number format's text must lie within its record: a reader
@@ -231,21 +350,49 @@ std::optional<LegacyCensus> LegacyCensus::of(std::string_view bytes)
             if (5 + characters * ((body[4] & 1) ? 2 : 1) > length)
                 return std::nullopt;
         } else if (type == 0x0200) {
+            // Read as the stream's version reads it: a record of another
+            // length would have the reader take bytes of the one before.
             std::uint64_t rows = 0;
             std::uint64_t columns = 0;
-            if (length == 14) {
+            if (version == 8 && length == 14) {
                 rows = censusU32(body, 4);
                 columns = censusU16(body, 10);
-            } else if (length == 10) {
+            } else if (version == 5 && length == 10) {
                 rows = censusU16(body, 2);
                 columns = censusU16(body, 6);
             } else {
                 return std::nullopt;
             }
             // Rows fit 32 bits and columns 16: no product overflows.
-            census.cells = std::min(census.cells + rows * columns, saturated);
+            add(rows * columns);
+            if (active) {
+                sheets[*active].rows = rows;
+                sheets[*active].columns = columns;
+                sheets[*active].declared = true;
+            }
+        } else if (type == 0x0203 || type == 0x0205 || type == 0x027e || type == 0x00bd || type == 0x0204
+                   || type == 0x00fd) {
+            // A cell: its row and column are the record's first words.
+            if (length < 4)
+                return std::nullopt;
+            if (active && !sheets[*active].declared) {
+                sheets[*active].rows = std::max<std::uint64_t>(sheets[*active].rows, censusU16(body, 0));
+                sheets[*active].columns = std::max<std::uint64_t>(sheets[*active].columns, censusU16(body, 2));
+            }
         }
-        at += 4 + length;
+    }
+    // After the pass, the reader sizes every sheet without a DIMENSION one
+    // row and column larger, and each time sets aside the cells of the
+    // sheet last started.
+    for (Sheet& sheet : sheets) {
+        if (sheet.declared)
+            continue;
+        sheet.rows += 1;
+        sheet.columns = (sheet.columns + 1) & 0xffff;
+        if (!active)
+            break;
+        add(sheets[*active].rows * sheets[*active].columns);
+        sheet.declared = true;
     }
     return census;
 }

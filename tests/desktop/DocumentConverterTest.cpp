@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/keyctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace DocumentConverterTests {
@@ -115,8 +117,11 @@ out=/tmp/out/in.pdf
   grep '^Seccomp:' /proc/self/status | tr -d ' \t'
   unshare -U true 2>/dev/null && echo "userns=made" || echo "userns=refused"
   grep -c 'DisableMacrosExecution.*true' ~/.config/libreoffice/4/user/registrymodifications.xcu | sed 's/^/macros-off=/'
+  echo "keys=$(cat /proc/keys | wc -c),$(cat /proc/key-users | wc -c)"
 } > "$out"
 )SH");
+    // A key of this user's, whose name the office must not see.
+    const long key = ::syscall(SYS_add_key, "user", "pelmar-converter-keys-probe", "x", 1, KEY_SPEC_USER_KEYRING);
     DocumentConverter converter(withOffice(office));
     ASSERT_TRUE(converter.available());
     Heard heard;
@@ -126,6 +131,8 @@ out=/tmp/out/in.pdf
     });
     ASSERT_TRUE(waitFor(heard));
     ::close(leaked);
+    if (key >= 0)
+        ::syscall(SYS_keyctl, KEYCTL_INVALIDATE, key);
     ASSERT_EQ(heard.result.outcome, Outcome::converted);
     const QString report = QString::fromUtf8(heard.result.pdf);
     EXPECT_TRUE(report.contains("home=/tmp/home")) << report.toStdString();
@@ -138,6 +145,7 @@ out=/tmp/out/in.pdf
     EXPECT_TRUE(report.contains("Seccomp:2\n")) << report.toStdString();
     EXPECT_TRUE(report.contains("userns=refused")) << report.toStdString();
     EXPECT_TRUE(report.contains("macros-off=1\n")) << report.toStdString();
+    EXPECT_TRUE(report.contains("keys=0,0\n")) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral(" %1 ").arg(leaked))) << report.toStdString();
     EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/pelmar-converter-probe")) << "its /tmp is its own";
 }

@@ -1,6 +1,9 @@
 #include "desktop/ImageData.h"
 
+#include "support/TempDir.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -54,6 +57,29 @@ TEST(DownscaledImageData, RefusesWhatIsNoPictureOrTooManyPixels)
     QImage fits(6000, 4000, QImage::Format_Mono);
     fits.fill(0);
     EXPECT_TRUE(downscaledImageData(encoded(fits, "PNG"), 128, ImageFormat::PNG));
+}
+
+// A page's icon or preview picture that is a drawing (SVG) is never drawn:
+// QtSvg would open what its document names, a picture of this computer's
+// (absolute or beside the working folder) or a device that never ends.
+TEST(DownscaledImageData, ADrawingIsNeverDrawn)
+{
+    test::TempDir dir;
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString local = dir.filePath("local.png");
+    ASSERT_TRUE(red.save(local, "PNG"));
+    const QByteArray open = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                            "width='16' height='16'>";
+    const QByteArray drawings[] = {
+        open + "<image width='16' height='16' xlink:href='" + QFile::encodeName(local) + "'/></svg>",
+        "<?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>" + open + "<rect width='16' height='16'/></svg>",
+        open + "<rect width='16' height='16' fill='red'/></svg>",
+    };
+    for (const QByteArray& drawing : drawings) {
+        EXPECT_EQ(downscaledImageData(drawing, 128, ImageFormat::PNG), std::nullopt) << drawing.constData();
+        EXPECT_EQ(downscaledImageData(drawing, 1280, ImageFormat::JPEG), std::nullopt) << drawing.constData();
+    }
 }
 
 } // namespace

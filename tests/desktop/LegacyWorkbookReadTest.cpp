@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/keyctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// The stand-in reader's bytes (tests/sandboxed/ReaderStandIn.cpp).
+extern const unsigned char pelmar_reader_stand_in_program[];
+extern const std::size_t pelmar_reader_stand_in_program_size;
 
 namespace LegacyWorkbookReadTests {
 
@@ -95,6 +101,9 @@ TEST(LegacyWorkbookRead, RefusesHostileFilesWithinItsLimits)
     const std::tuple<const char*, QByteArray, LegacyWorkbookRead::Limits> refused[] = {
         {"a format read past its record", overread, {}},
         {"70 sheets declaring 6.5 million cells each past the 64th", fuzz::legacyWorkbook(sheets), {}},
+        // 6 KB, for which the reader would set aside 12 million cells.
+        {"a sheet without a DIMENSION whose one cell lies far out",
+         fuzz::legacyCompound(fuzz::legacyStreamOf({fuzz::legacyNumber(60000, 200)})), {}},
         {"not a workbook", QByteArray("\xd0\xcf\x11\xe0 not a workbook"), {}},
         {"cut short", good.left(1000), {}},
         {"nothing", QByteArray(), {}},
@@ -112,6 +121,52 @@ TEST(LegacyWorkbookRead, RefusesHostileFilesWithinItsLimits)
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, 256L * 1024);
     EXPECT_FALSE(freexlHere());
+}
+
+// A reader taken over runs the stand-in's code in the reader's sandbox.
+LegacyWorkbookRead::Limits takenOver()
+{
+    LegacyWorkbookRead::Limits limits;
+    limits.program = QByteArray(reinterpret_cast<const char*>(pelmar_reader_stand_in_program),
+                                qsizetype(pelmar_reader_stand_in_program_size));
+    return limits;
+}
+
+// What the stand-in reported, a cell a line.
+QStringList reported(const Outcome& read)
+{
+    QStringList cells;
+    if (read.book)
+        for (const QStringList& row : read.book->sheets.value(0).rows)
+            cells.append(row.value(0));
+    return cells;
+}
+
+// The memory limit is one process's: a reader taken over that made others
+// (eight of them once held 1,670 MiB) would pass it in sum. No way of
+// making a process or a thread works in the reader's sandbox.
+TEST(LegacyWorkbookRead, AReaderTakenOverMakesNoProcessOrThread)
+{
+    const Outcome read = legacyRead("processes", takenOver());
+    ASSERT_TRUE(read.done);
+    const QStringList cells = reported(read);
+    ASSERT_EQ(cells.size(), 6) << cells.join(u", ").toStdString();
+    EXPECT_EQ(cells.mid(0, 4), (QStringList{"fork EPERM", "vfork EPERM", "clone EPERM", "clone3 ENOSYS"}));
+    for (const QString& cell : cells)
+        EXPECT_FALSE(cell.endsWith(u" made")) << cell.toStdString();
+}
+
+// The names of this user's kernel keys are no more to be read in the
+// reader's sandbox than in an agent's command's.
+TEST(LegacyWorkbookRead, TheReaderSeesNoKeysOfTheUser)
+{
+    const long key = ::syscall(SYS_add_key, "user", "pelmar-reader-keys-probe", "x", 1, KEY_SPEC_USER_KEYRING);
+    const Outcome read = legacyRead("keys", takenOver());
+    if (key >= 0)
+        ::syscall(SYS_keyctl, KEYCTL_INVALIDATE, key);
+    // As in an agent's command: /dev/null stands there, on a /proc where no
+    // device opens.
+    EXPECT_EQ(reported(read), (QStringList{"/proc/keys unread EACCES", "/proc/key-users unread EACCES"}));
 }
 
 } // namespace LegacyWorkbookReadTests

@@ -72,6 +72,21 @@ TEST(LocalImageShrink, WebPBecomesAPngOfAtMostAMebibyte)
     EXPECT_LE(shrunk.size(), 1048576);
 }
 
+// A drawing (SVG) the agent reads is handed on as it is, never drawn, however
+// large: QtSvg would open what its document names, here a device that never
+// ends.
+TEST(LocalImageShrink, DrawingsPassUnchangedAndUndrawn)
+{
+    const QByteArray large = "<?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>"
+                             "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='3000'><!-- "
+                             + QByteArray(1100000, 'x') + " --><rect width='4000' height='3000'/></svg>";
+    EXPECT_EQ(LocalImageShrink::shrink(large), large);
+    const QByteArray small = "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='3000'>"
+                             "<image width='10' height='10' href='/dev/zero'/></svg>";
+    EXPECT_EQ(LocalImageShrink::shrink(small), small);
+    EXPECT_EQ(LocalImageShrink::thumbnail(small, 100, "png"), std::nullopt);
+}
+
 TEST(LocalImageShrink, SmallImagesAndNonImagesPassUnchanged)
 {
     const QByteArray png = image(100, 100, "png");

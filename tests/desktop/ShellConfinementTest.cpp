@@ -377,7 +377,7 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
 {
     home.writeFile(".config/git/config", "[user]\n\tname = Owner\n");
     home.writeFile(".config/pelmar/local-tools.json", "{\"permission\": \"ask\"}\n");
-    home.writeFile(".gitconfig", "[core]\n");
+    home.writeFile(".gitconfig", "[core]\n\tautocrlf = input\n");
     home.writeFile("project/README.md", "plain\n");
     home.writeFile("bin/tool", "#!/bin/sh\n");
     home.writeFile("notes.txt", "to do\n");
@@ -423,7 +423,7 @@ TEST_F(ShellConfinementTest, AWritableHomeCannotBeTurnedAgainstItsOwner)
         EXPECT_EQ(output.code == 0, each.works) << each.command << "\n" << output.bytes.constData();
     }
     EXPECT_EQ(home.readFile(".config/pelmar/local-tools.json"), "{\"permission\": \"ask\"}\n");
-    EXPECT_EQ(home.readFile(".gitconfig"), "[core]\n");
+    EXPECT_EQ(home.readFile(".gitconfig"), "[core]\n\tautocrlf = input\n");
     EXPECT_EQ(home.readFile("notes.txt"), "to do\n");
     // Not even a terminals folder: the home's top level is the person's.
     EXPECT_FALSE(QFileInfo::exists(home.filePath("terminals")));
@@ -521,10 +521,70 @@ TEST_F(ShellConfinementTest, NoAgentOutsideTheSandboxSigns)
             EXPECT_FALSE(signedInside.bytes.contains("BEGIN SSH SIGNATURE")) << agent->socket.toStdString();
             QFile::remove(home.filePath("project/signer.pub"));
         }
-        // One of the sandbox's own, in its /tmp, answers (with no key).
+        // One of the sandbox's own, in its /tmp, answers (with no key)
+        // where the kernel can refuse the others by their path; where it
+        // can't, no command makes a Unix socket at all, but pairs.
         const ShellOutput own = runInShell(QStringLiteral(
-            "eval $(ssh-agent -a /tmp/own.sock) >/dev/null && ssh-add -L; s=$?; kill $SSH_AGENT_PID; exit $s"));
-        EXPECT_EQ(own.code, 1) << root.toStdString() << "\n" << own.bytes.constData();
+            "a=$(ssh-agent -a /tmp/own.sock) && eval $a >/dev/null && ssh-add -L; s=$?; kill $SSH_AGENT_PID; exit $s"));
+        if (ShellSandbox::kernelShutsSockets()) {
+            EXPECT_EQ(own.code, 1) << root.toStdString() << "\n" << own.bytes.constData();
+        } else {
+            EXPECT_NE(own.code, 0) << root.toStdString() << "\n" << own.bytes.constData();
+            EXPECT_TRUE(own.bytes.contains("socket: Address family not supported by protocol")) << own.bytes.constData();
+        }
+        const ShellOutput made = runInShell(QStringLiteral(
+            "python3 -c \"import socket\ntry: socket.socket(socket.AF_UNIX)\nexcept OSError as e: print(e.strerror)\n"
+            "print(len(socket.socketpair()))\""));
+        EXPECT_EQ(made.bytes, ShellSandbox::kernelShutsSockets() ? "2\n" : "Address family not supported by protocol\n2\n");
+    }
+}
+
+// A socket made in a folder the sandbox shows after a command started, and
+// one moved there from elsewhere, answer outside but not that command,
+// with the home or a folder of it chosen, with and without the kernel's
+// socket right.
+TEST_F(ShellConfinementTest, NoSocketMadeOrMovedInAfterTheStartAnswers)
+{
+    NEED_TOOL("ssh-agent");
+    NEED_TOOL("ssh-add");
+    TempDir keys;
+    const QString work = home.filePath("work");
+    QDir().mkpath(work);
+    for (const QString& root : {home.path(), work}) {
+        for (const char* name : {"started", "go", "late.sock", "moved.sock"})
+            QFile::remove(work + u'/' + QString::fromLatin1(name));
+        remake({}, root);
+        const QString command = QStringLiteral(
+            "print > started; for i in {1..400}; do [[ -e go ]] && break; sleep 0.05; done; "
+            "SSH_AUTH_SOCK=$PWD/late.sock ssh-add -L; print made=$?; SSH_AUTH_SOCK=$PWD/moved.sock ssh-add -L; print moved=$?");
+        auto process = run(provider->shell()->start(command, work, false));
+        auto bytes = std::make_shared<QByteArray>();
+        auto mutex = std::make_shared<std::mutex>();
+        auto take = [bytes, mutex](const QString&, const QByteArray& chunk) {
+            std::lock_guard lock(*mutex);
+            *bytes += chunk;
+        };
+        process->addListener(take, [take](const QList<ShellProcess::Chunk>& replay) {
+            for (const auto& chunk : replay)
+                take(chunk.stream, chunk.bytes);
+        });
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(work + u"/started"); }, 20000)) << root.toStdString();
+        // Made there now, and made elsewhere and moved in.
+        const Agent late(work + u"/late.sock", keys.path());
+        ASSERT_EQ(late.failure, QString());
+        const Agent moved(keys.path() + u"/elsewhere/agent.sock", keys.path());
+        ASSERT_EQ(moved.failure, QString());
+        ASSERT_TRUE(QFile::rename(moved.socket, work + u"/moved.sock"));
+        QProcessEnvironment outside = QProcessEnvironment::systemEnvironment();
+        outside.insert(QStringLiteral("SSH_AUTH_SOCK"), work + u"/moved.sock");
+        EXPECT_TRUE(runTool(QStringLiteral("ssh-add"), {QStringLiteral("-L")}, outside).first.contains("agent-only-key"));
+        EXPECT_TRUE(runTool(QStringLiteral("ssh-add"), {QStringLiteral("-L")}, late.environment()).first.contains("agent-only-key"));
+        home.writeFile("work/go", {});
+        run(process->waitForExit(), 30000ms);
+        std::lock_guard lock(*mutex);
+        EXPECT_TRUE(bytes->contains("made=2\n")) << root.toStdString() << "\n" << bytes->constData();
+        EXPECT_TRUE(bytes->contains("moved=2\n")) << root.toStdString() << "\n" << bytes->constData();
+        EXPECT_FALSE(bytes->contains("agent-only-key")) << root.toStdString() << "\n" << bytes->constData();
     }
 }
 
@@ -716,8 +776,8 @@ TEST_F(ShellConfinementTest, BuildingTestingAndCommittingStillWork)
         EXPECT_EQ(author.bytes, "Owner\n") << author.bytes.constData();
         // Where cargo is installed for this user, a crate builds too.
         if (!QStandardPaths::findExecutable(QStringLiteral("cargo"), {QStringLiteral("/usr/bin")}).isEmpty()) {
-            const ShellOutput cargo = runInShell(QStringLiteral("cargo new -q --vcs none crate && cd crate && "
-                                                                "cargo build -q --offline && ./target/debug/crate"),
+            const ShellOutput cargo = runInShell(QStringLiteral("cargo new -q --vcs none hello && cd hello && "
+                                                                "cargo build -q --offline && ./target/debug/hello"),
                                                  home.filePath("work"));
             EXPECT_EQ(cargo.bytes, "Hello, world!\n") << cargo.bytes.constData();
         }

@@ -138,6 +138,51 @@ TEST_F(ShellSandboxTest, AStartFolderCannotCarryOptions)
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral(".ssh/planted"))));
 }
 
+// A chosen folder that is, or leads to, one of the system's own folders runs
+// nothing and makes nothing there, and says why; the home itself and any
+// folder below those that hold everyone's files are the person's to choose.
+TEST_F(ShellSandboxTest, ASystemFolderChosenForTheCommandsIsRefused)
+{
+    TempDir links;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr"), links.filePath(QStringLiteral("usr-link"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), links.filePath(QStringLiteral("root-link"))));
+    const QString home = QDir(this->home.path()).canonicalPath();
+    const struct {
+        QString chosen;
+        bool refused;
+    } cases[] = {
+        {QStringLiteral("/"), true},           {QStringLiteral("/usr"), true},        {QStringLiteral("/usr/share/doc"), true},
+        {QStringLiteral("/etc/"), true},       {QStringLiteral("/home"), true},       {QStringLiteral("/tmp"), true},
+        {QStringLiteral("/var"), true},        {QStringLiteral("/var/lib/dpkg"), true}, {QStringLiteral("/var/tmp"), true},
+        {QStringLiteral("/usr/../srv"), true}, {links.filePath(QStringLiteral("usr-link")), true},
+        {links.filePath(QStringLiteral("root-link")), true},
+        {home, false},                         {home + u"/project", false},           {links.path(), false},
+        {QStringLiteral("/home/someone/project"), false}, {QStringLiteral("/srv/site"), false},
+        {QStringLiteral("/var/tmp/build"), false},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(ShellSandbox::systemFolderRefusal(each.chosen, home).has_value(), each.refused) << each.chosen.toStdString();
+    // The home is the person's even where the system keeps homes of its own.
+    EXPECT_EQ(ShellSandbox::systemFolderRefusal(QStringLiteral("/var/lib/service"), QStringLiteral("/var/lib/service")),
+              std::nullopt);
+    EXPECT_TRUE(ShellSandbox::systemFolderRefusal(QStringLiteral("/"), QStringLiteral("/")));
+    EXPECT_EQ(*ShellSandbox::systemFolderRefusal(links.filePath(QStringLiteral("usr-link")), home),
+              u"The command was not run: the folder chosen for the agents' commands, " + links.filePath(QStringLiteral("usr-link")) +
+                  u" (/usr), is one of the system's own folders, which the sandbox does not give to commands. Choose a "
+                  u"folder of your own, such as a project's folder or your home, in PELMAR_LOCAL_EXEC_ROOT.");
+
+    // A command in a provider whose root is "/": refused with that text,
+    // before anything is made there.
+    provider = make({{QStringLiteral("PELMAR_LOCAL_EXEC_ROOT"), QStringLiteral("/")}});
+    try {
+        run(provider->shell()->start(QStringLiteral("print ran"), QStringLiteral("/"), false));
+        ADD_FAILURE() << "a command started with / as the chosen folder";
+    } catch (const LocalHandsError& error) {
+        EXPECT_EQ(error.message(), *ShellSandbox::systemFolderRefusal(QStringLiteral("/"), home));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/terminals")));
+}
+
 namespace {
 
 // Runs a program of this computer outside the sandbox; its standard
@@ -299,7 +344,7 @@ TEST(ShellSandbox, TheBindsAreTheChosenFolderTheHomesVisibleFoldersAndTheAllowLi
         return seen.join(u'\n').toStdString();
     };
     const auto lines = [](const QStringList& list) { return list.join(u'\n').toStdString(); };
-    const QStringList allowed{u"ro " + home + u"/.gitconfig", u"ro " + home + u"/.zshrc",
+    const QStringList allowed{u"data " + home + u"/.gitconfig", u"ro " + home + u"/.zshrc",
                               u"ro " + home + u"/.local/bin <- " + home + u"/Documents/bin",
                               u"data " + home + u"/.npmrc"};
     const QStringList visible{u"rw " + home + u"/Documents", u"ro " + home + u"/bin",       u"ro " + home + u"/go",
@@ -316,45 +361,26 @@ TEST(ShellSandbox, TheBindsAreTheChosenFolderTheHomesVisibleFoldersAndTheAllowLi
     EXPECT_EQ(bound(root + u"/missing"), lines(allowedWithGo));
 }
 
-// Without Landlock's socket right the sandbox covers every socket it shows,
-// found by a scan of the folders whole: at any depth, after any number of
-// other entries, and a folder it can't list covered whole. A scan that
-// would take more than its budget fails rather than miss one.
-TEST(ShellSandbox, TheSocketScanFindsEverySocketInTheFoldersItShows)
+// Where the kernel can't refuse a Unix socket by its path, the local-exec
+// log says once for each bubblewrap that commands make none (the second
+// run of the suite takes that right away).
+TEST(ShellSandbox, WithoutTheSocketRightTheLogSaysOnceThatCommandsMakeNoUnixSocket)
 {
     ZshHome home;
-    const auto listen = [&](const QString& name) {
-        QDir(home.path()).mkpath(QFileInfo(home.filePath(name)).path());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(home.filePath(name));
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name.toStdString();
-        ::close(fd);
-    };
-    // 5,000 entries of a cache before the dot folder that holds one.
-    QDir(home.path()).mkpath(QStringLiteral("work/.cache/a"));
-    for (int i = 0; i < 5000; ++i)
-        home.writeFile(u"work/.cache/a/" + QString::number(i), {});
-    for (const char* name : {"work/.cache/z/agent.sock", "work/agent.sock", "work/a/b/c/d/e/f/g/deep.sock",
-                             "work/skipped/s.sock", "elsewhere/not-scanned.sock"})
-        listen(QString::fromLatin1(name));
-    // A folder that can be passed through but not listed.
-    home.writeFile(QStringLiteral("work/locked/inner/file"), {});
-    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("work/locked")).constData(), 0311), 0);
-    const ShellSandbox::Sockets found =
-        ShellSandbox::socketsIn({home.filePath("work")}, ShellSandbox::socketScanBudget, {home.filePath("work/skipped")});
-    ::chmod(QFile::encodeName(home.filePath("work/locked")).constData(), 0755);
-    EXPECT_EQ(found.failure, std::nullopt);
-    EXPECT_EQ(found.sockets, (QStringList{home.filePath("work/.cache/z/agent.sock"), home.filePath("work/a/b/c/d/e/f/g/deep.sock"),
-                                          home.filePath("work/agent.sock")}));
-    // Root reads every folder: none is left unlisted then.
-    EXPECT_EQ(found.unlisted, ::getuid() == 0 ? QStringList() : QStringList{home.filePath("work/locked")});
-    // Past the budget nothing is trusted.
-    const ShellSandbox::Sockets over = ShellSandbox::socketsIn({home.filePath("work")}, 4000);
-    ASSERT_TRUE(over.failure);
-    EXPECT_EQ(*over.failure, "the folders it would show hold more than 4000 entries to look through");
+    if (const auto reason = ShellSandbox::unavailableReason())
+        PELMAR_NEEDS("bubblewrap") << "the sandbox cannot start here: " << reason->toStdString();
+    // A spelling of the system's bubblewrap no other test uses.
+    const ShellSandbox::Programs programs{QStringLiteral("/usr/bin/../bin/bwrap"), {}};
+    ShellSandbox::Layout layout;
+    layout.home = home.path();
+    layout.chosen = home.path();
+    layout.folder = home.path();
+    for (int start = 0; start < 2; ++start)
+        EXPECT_TRUE(ShellSandbox::wrapper(layout, programs));
+    LocalExecLog::flush();
+    QStringList lines = QString::fromUtf8(home.readFile(".pelmar/local-exec-daemon.log")).split(u'\n');
+    lines.removeIf([](const QString& line) { return !line.contains(u"Unix socket"); });
+    EXPECT_EQ(lines, ShellSandbox::kernelShutsSockets() ? QStringList() : QStringList{ShellSandbox::noUnixSocketsLine()});
 }
 
 TEST(ShellSandbox, ASandboxThatCannotStartIsLoggedOnceAndShellsRunAsTheyAre)

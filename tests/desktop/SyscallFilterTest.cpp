@@ -96,6 +96,24 @@ std::vector<int> outcomesUnder(const QByteArray& program, const std::vector<Call
     return results;
 }
 
+// Each call under `program` gives the outcome expected, and each the
+// filter refuses though this kernel would make it is made without the
+// filter: the refusal was the filter's doing.
+void expectOutcomes(const QByteArray& program, const std::vector<Call>& calls)
+{
+    const std::vector<int> filtered = outcomesUnder(program, calls);
+    ASSERT_EQ(filtered.size(), calls.size()) << "the filter could not be loaded in a child";
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(filtered[i], calls[i].expected) << calls[i].what << ": " << std::strerror(filtered[i]);
+    const std::vector<int> unfiltered = outcomesUnder({}, calls);
+    ASSERT_EQ(unfiltered.size(), calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kernelMakes) {
+            EXPECT_EQ(unfiltered[i], 0) << calls[i].what << " unfiltered: " << std::strerror(unfiltered[i]);
+        }
+    }
+}
+
 } // namespace
 
 // personality keeps Linux's own domains (its 32-bit form and the old kernel
@@ -161,19 +179,47 @@ TEST(SyscallFilter, AllowsOnlyTheListedValues)
         // Its family can't be read there: no socket is made that way.
         {"32-bit socketcall(SYS_SOCKET)", [] { return compatCall(compatSocketcall, 1, long(words)); }, EAFNOSUPPORT, true},
     };
-    const std::vector<int> filtered = outcomesUnder(program, calls);
-    ASSERT_EQ(filtered.size(), calls.size()) << "the filter could not be loaded in a child";
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(filtered[i], calls[i].expected) << calls[i].what << ": " << std::strerror(filtered[i]);
-    // Without the filter this kernel answers the refused calls itself: what
-    // was refused above was the filter's doing.
-    const std::vector<int> unfiltered = outcomesUnder({}, calls);
-    ASSERT_EQ(unfiltered.size(), calls.size());
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].kernelMakes) {
-            EXPECT_EQ(unfiltered[i], 0) << calls[i].what << " unfiltered: " << std::strerror(unfiltered[i]);
-        }
-    }
+    expectOutcomes(program, calls);
+}
+
+// The filter for a kernel whose Landlock can't refuse a Unix socket's path:
+// no Unix socket is made but a connected pair of streams or sequenced
+// packets (a pair of datagram sockets could still send to a path),
+// whatever flags ride along, for 64-bit and 32-bit calls alike; the
+// internet's sockets are made as before.
+TEST(SyscallFilter, WithoutTheSocketRightOnlyConnectedPairsAreLocal)
+{
+    const QByteArray program = SyscallFilter::program(SyscallFilter::UnixSockets::PairsOnly);
+    ASSERT_FALSE(program.isEmpty());
+    EXPECT_NE(program, SyscallFilter::program());
+    const auto socket = [](long family, long type) { return [family, type] { return ::syscall(SYS_socket, family, type, 0); }; };
+    const auto pair = [](long family, long type) {
+        return [family, type] {
+            static int ends[2];
+            return ::syscall(SYS_socketpair, family, type, 0, ends);
+        };
+    };
+    constexpr long compatSocket = 359;
+    const std::vector<Call> calls{
+        {"socket(AF_UNIX, SOCK_STREAM)", socket(AF_UNIX, SOCK_STREAM), EAFNOSUPPORT, true},
+        {"socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC)", socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC), EAFNOSUPPORT, true},
+        {"socket(AF_UNIX, SOCK_SEQPACKET)", socket(AF_UNIX, SOCK_SEQPACKET), EAFNOSUPPORT, true},
+        {"socket(AF_UNIX past 32 bits)", socket((1L << 32) | AF_UNIX, SOCK_STREAM), EAFNOSUPPORT},
+        {"socket(AF_INET)", socket(AF_INET, SOCK_STREAM), 0},
+        {"socket(AF_INET6, SOCK_DGRAM)", socket(AF_INET6, SOCK_DGRAM), 0},
+        {"socket(AF_NETLINK)", socket(AF_NETLINK, SOCK_DGRAM), EAFNOSUPPORT},
+        {"socketpair(AF_UNIX, SOCK_STREAM)", pair(AF_UNIX, SOCK_STREAM), 0},
+        {"socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC)",
+         pair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC), 0},
+        {"socketpair(AF_UNIX, SOCK_SEQPACKET)", pair(AF_UNIX, SOCK_SEQPACKET), 0},
+        {"socketpair(AF_UNIX, SOCK_DGRAM)", pair(AF_UNIX, SOCK_DGRAM), EPROTONOSUPPORT, true},
+        {"socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC)", pair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC), EPROTONOSUPPORT, true},
+        {"socketpair(AF_UNIX past 32 bits, SOCK_STREAM)", pair((1L << 32) | AF_UNIX, SOCK_STREAM), EAFNOSUPPORT},
+        {"socketpair(AF_INET)", pair(AF_INET, SOCK_STREAM), EAFNOSUPPORT},
+        {"32-bit socket(AF_UNIX)", [] { return compatCall(compatSocket, AF_UNIX, SOCK_STREAM, 0); }, EAFNOSUPPORT, true},
+        {"32-bit socket(AF_INET)", [] { return compatCall(compatSocket, AF_INET, SOCK_STREAM, 0); }, 0},
+    };
+    expectOutcomes(program, calls);
 }
 
 // As the sandbox loads it, for an ordinary user: a C program built inside
@@ -223,8 +269,8 @@ int main(void)
     ASSERT_EQ(probe.code, 0) << probe.bytes.constData();
     EXPECT_EQ(probe.bytes, "personality-query=ok\n"
                            "personality-read-implies-exec=EPERM\n"
-                           "socket-inet=ok\n"
-                           "socket-unix=ok\n"
+                           "socket-inet=ok\n" +
+                               QByteArray(ShellSandbox::kernelShutsSockets() ? "socket-unix=ok\n" : "socket-unix=EAFNOSUPPORT\n") +
                            "socket-vsock=EAFNOSUPPORT\n"
                            "socket-netlink=EAFNOSUPPORT\n"
                            "io_uring_setup=ENOSYS\n"

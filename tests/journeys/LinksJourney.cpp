@@ -43,11 +43,16 @@ protected:
         qunsetenv("BROWSER");
         qunsetenv("DEFAULT_BROWSER");
     }
-    void TearDown() override { qputenv("PATH", m_path); }
+    void TearDown() override
+    {
+        qputenv("PATH", m_path);
+        Links::watchDesktopOpener(true);
+    }
 
-    // Puts on the PATH an xdg-open that does what Debian's does where it
-    // finds no browser: it says so and exits 4.
-    // With `finds`, one that hands the link on and exits 0.
+    // Has links go to an xdg-open that does what Debian's does where it
+    // finds no browser: it says so and exits 4. With `finds`, one that
+    // hands the link on and exits 0. (One on the PATH is never run: the
+    // window takes only the system's own.)
     void installOpener(bool finds)
     {
         QFile script(m_empty.filePath(QStringLiteral("xdg-open")));
@@ -56,6 +61,7 @@ protected:
                            : "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 4\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Links::watchDesktopOpener(true, script.fileName());
     }
 
     void openHelpCenter()
@@ -137,8 +143,9 @@ TEST_F(NoBrowserJourney, AnXdgOpenThatFindsNoBrowserIsTold)
 }
 
 // The offer to add Pelmar to the applications, answered "Add" by a click in
-// a home Pelmar was never added to, on a machine without xdg-mime (none of
-// PATH's folders holds it, as on a desktop without xdg-utils). The
+// a home Pelmar was never added to, on a machine without xdg-mime (neither
+// the system nor any of PATH's folders holds it, as on a desktop without
+// xdg-utils). The
 // desktop's own files need no helper: the entry is written and named the
 // links' handler, the home's other defaults kept. Where a step can't be
 // done (a folder where a file goes, a file where a folder goes: what even
@@ -198,9 +205,14 @@ TEST_F(Journey, AddingTheDesktopEntryNeedsNoXdgMimeAndAFailedStepIsNamed)
         DesktopEntryOffer::Setup setup;
         setup.environment = environment;
         setup.enabled = true;
+        setup.xdgMime = fresh.filePath(QStringLiteral("no-xdg-mime"));
         DesktopEntryOffer offer(setup);
         offer.offer(&window());
-        ASSERT_TRUE(waitFor([&] { return offer.question() && offer.question()->isVisible(); }, "the offer shown"));
+        // Asked once the desktop's files are read off the window's thread;
+        // clicked once the window manager has placed it and given it the
+        // keyboard, as a person sees it.
+        ASSERT_TRUE(waitFor([&] { return offer.question() && offer.question()->isVisible() && offer.question()->isActiveWindow(); },
+                            "the offer shown and given the keyboard"));
         QAbstractButton* add = nullptr;
         for (QAbstractButton* button : offer.question()->buttons())
             if (button->text() == u"Add")
@@ -229,7 +241,10 @@ TEST_F(Journey, AddingTheDesktopEntryNeedsNoXdgMimeAndAFailedStepIsNamed)
             continue;
         }
         ASSERT_TRUE(offer.failure());
-        ASSERT_TRUE(waitFor([&] { return offer.failure()->isVisible(); }, "the failure shown"));
+        // Shown once the files are written off the window's thread, and
+        // given the keyboard as it shows.
+        ASSERT_TRUE(waitFor([&] { return offer.failure()->isVisible() && offer.failure()->isActiveWindow(); },
+                            "the failure shown and given the keyboard"));
         EXPECT_EQ(offer.failure()->text(), c.message);
         EXPECT_EQ(offer.failure()->informativeText(), c.informative);
         // Return takes its OK, as a person reading it would.

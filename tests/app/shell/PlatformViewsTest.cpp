@@ -474,10 +474,11 @@ TEST(DesktopEntryOffer, AddWritesTheEntryAndRegistersIt)
     environment.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
     environment.insert("PATH", dir.filePath("bin"));
 
-    DesktopEntryOffer offer({dir.filePath("bin/pelmar"), environment, true});
+    DesktopEntryOffer offer({dir.filePath("bin/pelmar"), environment, true, dir.filePath("bin/xdg-mime")});
     QWidget window;
     offer.offer(&window);
-    ASSERT_NE(offer.question(), nullptr);
+    // Asked once the desktop's files are read, off the window's thread.
+    ASSERT_TRUE(waitUntil([&] { return offer.question() != nullptr; }));
     EXPECT_EQ(offer.question()->informativeText(), "Pelmar can then open its links from your browser.");
     // Once per process.
     QPointer<QMessageBox> first = offer.question();
@@ -544,9 +545,10 @@ TEST(DesktopEntryOffer, AFailedStepIsToldWithWhatWorked)
         environment.insert("XDG_DATA_DIRS", dir.filePath("system"));
         environment.insert("XDG_CONFIG_HOME", dir.filePath("blocker/config"));
         environment.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
-        environment.insert("PATH", c.tool ? dir.filePath("tool") : dir.filePath("bin"));
+        environment.insert("PATH", dir.filePath("bin"));
         environment.insert("XDG_MIME_EXIT", c.toolExit);
-        DesktopEntryOffer offer({dir.filePath("bin/pelmar"), environment, true});
+        DesktopEntryOffer offer(
+            {dir.filePath("bin/pelmar"), environment, true, dir.filePath(c.tool ? "tool/xdg-mime" : "bin/xdg-mime")});
         QSignalSpy finished(&offer, &DesktopEntryOffer::finished);
         offer.add();
         ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
@@ -570,11 +572,32 @@ TEST(DesktopEntryOffer, AFailedStepIsToldWithWhatWorked)
         EXPECT_EQ(offer.failure(), nullptr);
     }
 
+    // An xdg-mime on the PATH is never run, only the system's own (here,
+    // if any, it can't write the blocked defaults either).
+    {
+        QFile::remove(log);
+        QProcessEnvironment environment;
+        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+        environment.insert("XDG_DATA_DIRS", dir.filePath("system"));
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("blocker/config"));
+        environment.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
+        environment.insert("PATH", dir.filePath("tool"));
+        DesktopEntryOffer offer({dir.filePath("bin/pelmar"), environment, true, {}});
+        QSignalSpy finished(&offer, &DesktopEntryOffer::finished);
+        offer.add();
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_FALSE(finished.front().at(0).toBool());
+        EXPECT_FALSE(QFile::exists(log));
+        ASSERT_NE(offer.failure(), nullptr);
+        offer.failure()->close();
+        drainEvents();
+    }
+
     // Switched off: never asks.
     QProcessEnvironment environment;
     environment.insert("XDG_DATA_HOME", dir.filePath("data"));
     environment.insert("PATH", dir.filePath("bin"));
-    DesktopEntryOffer off({dir.filePath("bin/other"), environment, false});
+    DesktopEntryOffer off({dir.filePath("bin/other"), environment, false, {}});
     QWidget window;
     off.offer(&window);
     EXPECT_EQ(off.question(), nullptr);

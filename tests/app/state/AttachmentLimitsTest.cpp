@@ -1,7 +1,9 @@
 #include "app/composer/private/PasteReader.h"
 #include "app/state/AttachmentLimits.h"
+#include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 
@@ -117,6 +119,24 @@ TEST(PasteReader, FilesFirstThenTextThenPictures)
         const QImage decoded = QImage::fromData(files->first().data, "PNG");
         EXPECT_EQ(decoded.size(), QSize(4, 3)) << format;
     }
+
+    // A drawing another program put there (from any page) is never drawn:
+    // QtSvg would open the picture of this computer it names, and its pixels
+    // would be sent. Offered beside a picture, the picture is taken.
+    test::TempDir dir;
+    QImage local(6, 5, QImage::Format_ARGB32);
+    local.fill(Qt::blue);
+    ASSERT_TRUE(local.save(dir.filePath("local.png"), "PNG"));
+    const QByteArray drawing = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                               "width='6' height='5'><image width='6' height='5' xlink:href='"
+                               + QFile::encodeName(dir.filePath("local.png")) + "'/></svg>";
+    QMimeData svg;
+    svg.setData("image/svg+xml", drawing);
+    EXPECT_EQ(PasteReader::readFiles(svg), std::nullopt);
+    svg.setData("image/bmp", encoded("BMP"));
+    const auto beside = PasteReader::readFiles(svg);
+    ASSERT_TRUE(beside && beside->size() == 1);
+    EXPECT_EQ(QImage::fromData(beside->first().data, "PNG").size(), QSize(4, 3));
 
     QMimeData drag;
     drag.setText("plain");

@@ -10,8 +10,12 @@
 #include "core/gateway/GatewayError.h"
 #include "core/store/ServiceLink.h"
 #include "support/FakeBackend.h"
+#include "support/TempDir.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -286,6 +290,65 @@ TEST_F(PluginsModelTest, LogosAreAskedOnceAndDecodedFromDataAddresses)
     start(model.loadLogo("b"));
     EXPECT_EQ(calls("resolvePluginLogo"), 2);
     EXPECT_TRUE(model.logos().contains("a"));
+}
+
+// The service's answer is a document anyone may have written: what QtSvg
+// would open on its own (a style sheet named by a processing instruction,
+// beside the working folder or absolute, one naming a device that never
+// ends, and an <image> whose "Data:" only looks inline and names a file
+// relative to the working folder) draws no logo, and nothing of this
+// computer colours one; the same logo without them draws.
+TEST_F(PluginsModelTest, SvgLogosDrawNothingTheirDocumentNames)
+{
+    TempDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Restore {
+        QString path;
+        ~Restore() { QDir::setCurrent(path); }
+    } restore{previous};
+    QFile css(dir.filePath("blue.css"));
+    ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+    css.write("rect { fill: blue }");
+    css.close();
+    QImage green(8, 8, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    QByteArray greenPng;
+    QBuffer greenBuffer(&greenPng);
+    greenBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(green.save(&greenBuffer, "PNG"));
+    // The file "Data:image/png;base64,..." names, relative to the working
+    // folder: a blue picture.
+    const QString lookAlike = "Data:image/png;base64," + QString::fromLatin1(greenPng.toBase64());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(lookAlike).path()));
+    QImage blue(8, 8, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(dir.filePath(lookAlike), "PNG"));
+
+    const QByteArray body = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                            "width='8' height='8'><rect width='8' height='8' fill='red'/></svg>";
+    const QByteArray hostile[] = {
+        "<?xml-stylesheet type=\"text/css\" href=\"" + QFile::encodeName(css.fileName()) + "\"?>" + body,
+        "<?xml-stylesheet type=\"text/css\" href=\"blue.css\"?>" + body,
+        "<?xml version='1.0'?><?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>" + body,
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' height='8'>"
+        "<image width='8' height='8' xlink:href='" + lookAlike.toLatin1() + "'/></svg>",
+    };
+    signIn();
+    int source = 0;
+    for (const QByteArray& svg : hostile) {
+        const QString name = QString::number(source++);
+        answer("resolvePluginLogo", JSON(QString("data:image/svg+xml;base64," + QString::fromLatin1(svg.toBase64()))));
+        run(model.loadLogo(name));
+        EXPECT_FALSE(model.logos().contains(name)) << svg.constData();
+        EXPECT_TRUE(PluginsModel::decodeLogo(svg).isNull()) << svg.constData();
+    }
+    answer("resolvePluginLogo", JSON(QString("data:image/svg+xml;base64," + QString::fromLatin1(body.toBase64()))));
+    run(model.loadLogo("plain"));
+    ASSERT_TRUE(model.logos().contains("plain"));
+    EXPECT_EQ(model.logos().value("plain").size(), QSize(8, 8));
+    EXPECT_EQ(model.logos().value("plain").pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(calls("resolvePluginLogo"), 5);
 }
 
 TEST_F(PluginsModelTest, FlowKeysFollowTheAccountsRows)

@@ -188,6 +188,16 @@ TEST(AttachmentsTest, ThumbnailsKeepTheirLongSideTo104Pixels)
     EXPECT_EQ(thumb.height(), 104);
     EXPECT_LE(thumb.width(), 11);
     EXPECT_TRUE(Attachments::pictureThumbnail("not a picture").isNull());
+
+    // An attached drawing is drawn through the SVG logos' gate: what its
+    // document names (here a device that never ends) is never opened, and
+    // the same drawing without it shows.
+    const QByteArray drawing = "<svg xmlns='http://www.w3.org/2000/svg' width='4000' height='2000'>"
+                               "<rect width='4000' height='2000' fill='red'/></svg>";
+    const QImage drawn = Attachments::pictureThumbnail(drawing);
+    EXPECT_EQ(drawn.size(), QSize(104, 52));
+    EXPECT_EQ(drawn.pixelColor(52, 26), QColor(Qt::red));
+    EXPECT_TRUE(Attachments::pictureThumbnail("<?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>" + drawing).isNull());
 }
 
 TEST(AttachmentsTest, PhotosAreNamedInPickOrderAndOtherFormatsBecomeJpeg)

@@ -104,6 +104,9 @@ TEST(AutoReviewCard, LookAlikeSpacesAndBlankCharactersAreWrittenOut)
         {QStringLiteral("x\u115Fy\u1160z\u3164w\uFFA0"), QStringLiteral("x\\u115Fy\\u1160z\\u3164w\\uFFA0")},
         {QStringLiteral("cd \u2800"), QStringLiteral("cd \\u2800")},
         {QStringLiteral("e\uFE0Fe\u034F\u180B"), QStringLiteral("e\\uFE0Fe\\u034F\\u180B")},
+        // Default-ignorable by Unicode's own property though their category
+        // is a mark's: the invisible Khmer vowels.
+        {QStringLiteral("rm\u17B4 -rf\u17B5 ~"), QStringLiteral("rm\\u17B4 -rf\\u17B5 ~")},
         {QStringLiteral("t\U000E0100"), QStringLiteral("t\\u{E0100}")},
         {QStringLiteral("p\uE000q\U000F0000"), QStringLiteral("p\\uE000q\\u{F0000}")},
         {QStringLiteral("n\u0378"), QStringLiteral("n\\u0378")},

@@ -84,6 +84,86 @@ TEST(LegacyCensus, RefusesWhatItCannotCount)
         EXPECT_FALSE(census(bytes)) << why;
 }
 
+// What the reader sets aside without a DIMENSION to say so: a sheet without
+// one grows to its last cell, and every sheet without one sets aside the
+// cells of the sheet last read again. Files of a few kilobytes (6 KB here)
+// that the count of DIMENSIONs alone took for empty.
+TEST(LegacyCensus, CountsWhatTheReaderSetsAsideWithoutADimension)
+{
+    const std::optional<LegacyCensus> far = census(fuzz::legacyCompound(fuzz::legacyStreamOf({fuzz::legacyNumber(60000, 200)})));
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->cells, 60001u * 201u);
+    EXPECT_GT(qint64(far->cells), Workbook::maxLegacyCells);
+
+    // One sheet of a million cells, declared, and twenty more without a
+    // sheet of their own: the reader sets aside the million once for each.
+    const std::optional<LegacyCensus> again =
+        census(fuzz::legacyCompound(fuzz::legacyStreamOf({fuzz::legacyDimension(1000, 1000)}, 20)));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->sheets, 21u);
+    EXPECT_EQ(again->cells, 21u * 1000000u);
+
+    // A sheet declaring its size, its cells within it, counts once.
+    const std::optional<LegacyCensus> plain =
+        census(fuzz::legacyCompound(fuzz::legacyStreamOf({fuzz::legacyDimension(10, 4) + fuzz::legacyNumber(9, 3)})));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->cells, 40u);
+}
+
+// Files the reader would read otherwise than the census: refused.
+TEST(LegacyCensus, RefusesWhatTheReaderWouldReadOtherwise)
+{
+    const QByteArray good = fuzz::legacyWorkbook({{3, 3}});
+    ASSERT_TRUE(census(good));
+    const auto changed = [&](std::initializer_list<std::tuple<qsizetype, std::uint32_t, int>> edits) {
+        QByteArray out = good;
+        for (const auto& [at, value, bytes] : edits)
+            fuzz::legacyPut(out, at, value, bytes);
+        return out;
+    };
+    // Header slots past the table's count that aren't free: the reader
+    // reads each (all 109 of them, 1,024 entries each with 4 KiB sectors).
+    QByteArray slots = good;
+    for (int i = 1; i < 109; ++i)
+        fuzz::legacyPut(slots, 0x4c + 4 * i, 0, 4);
+    // A list of further table sectors that names itself as the next: read
+    // as many times as the header counts lists.
+    QByteArray lists = changed({{0x44, 9, 4}, {0x48, 400, 4}});
+    lists += QByteArray(512, '\xff');
+    fuzz::legacyPut(lists, 512 * 10 + 508, 9, 4);
+    // A storage named "Workbook" before the stream: the reader takes the
+    // first entry of that name, whatever it is.
+    QByteArray storage = good;
+    for (int i = 0; i < 8; ++i)
+        fuzz::legacyPut(storage, 1024 + 256 + 2 * i, std::uint8_t("Workbook"[i]), 2);
+    fuzz::legacyPut(storage, 1024 + 256 + 0x40, 18, 2);
+    storage[1024 + 256 + 0x42] = 1;
+    fuzz::legacyPut(storage, 1024 + 256 + 0x74, 2, 4);
+    QByteArray swapped = storage;
+    std::swap_ranges(swapped.begin() + 1024 + 128, swapped.begin() + 1024 + 256, swapped.begin() + 1024 + 256);
+    // Ten sectors of stream, nine of them its size: the reader reads on to
+    // the chain's end.
+    QByteArray longer = fuzz::legacyCompound(fuzz::legacyStream({{3, 3}}) + QByteArray(1024, '\0'));
+    fuzz::legacyPut(longer, 1024 + 128 + 0x78, 4608, 4);
+    const std::pair<const char*, QByteArray> refused[] = {
+        {"free slots of the header taken", slots},
+        {"a list of table sectors that loops", lists},
+        {"a chain longer than its stream", longer},
+        {"a stream the reader would take from an empty mini stream", changed({{0x40, 1, 4}})},
+        {"a storage named Workbook read first", swapped},
+        {"a name running past its field", changed({{1024 + 128 + 0x40, 66, 2}})},
+        {"a BIFF5 DIMENSION of BIFF8's length",
+         fuzz::legacyCompound(fuzz::legacyStreamOf({fuzz::legacyDimension(3, 3)}, 0, 0x0500))},
+        {"a cell too short for its row and column",
+         fuzz::legacyCompound(fuzz::legacyStreamOf({fuzz::legacyRecord(0x0203, QByteArray(2, '\0'))}))},
+        {"a stream that starts with no BOF", fuzz::legacyCompound(QByteArray(4096, '\x01'))},
+    };
+    for (const auto& [why, bytes] : refused)
+        EXPECT_FALSE(census(bytes)) << why;
+    // The storage after the stream is never reached by the reader.
+    EXPECT_TRUE(census(storage));
+}
+
 TEST(LegacyWorkbook, ListingsBecomeSheetsWithinTheCaps)
 {
     const std::optional<Workbook> book = Workbook::readLegacyListing(
