@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -159,24 +160,38 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Lit once the menu is up, in the turn after it shows: an item lit
+        // while it is still being shown is told to a reader before the menu
+        // itself, which then hands the reader back to where the keyboard
+        // was, and the lit item goes unspoken.
         if (watched == m_menu && event->type() == QEvent::Show) {
-            if (m_positioned && m_positioned->isEnabled() && m_menu->actions().contains(m_positioned.data()))
-                m_menu->setActiveAction(m_positioned);
-            if (!m_menu->activeAction()) {
-                for (QAction* action : m_menu->actions()) {
-                    if (action->isVisible() && action->isEnabled() && !action->isSeparator()
-                        && !qobject_cast<QWidgetAction*>(action)) {
-                        m_menu->setActiveAction(action);
-                        break;
-                    }
-                }
-            }
-            deleteLater();
+            m_menu->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                light();
+                deleteLater();
+            });
         }
         return false;
     }
 
 private:
+    void light()
+    {
+        if (!m_menu->isVisible() || m_menu->activeAction())
+            return;
+        if (m_positioned && m_positioned->isEnabled() && m_menu->actions().contains(m_positioned.data())) {
+            m_menu->setActiveAction(m_positioned);
+            return;
+        }
+        for (QAction* action : m_menu->actions()) {
+            if (action->isVisible() && action->isEnabled() && !action->isSeparator()
+                && !qobject_cast<QWidgetAction*>(action)) {
+                m_menu->setActiveAction(action);
+                return;
+            }
+        }
+    }
+
     QMenu* m_menu;
     QPointer<QAction> m_positioned;
 };
