@@ -396,8 +396,14 @@ void SettingsPanel::showPage()
     // The scroll area fills what it holds; the panel's ground shows here.
     view->setAutoFillBackground(false);
     m_pageView = view;
-    if (old)
+    // The page let go stays the panel's, hidden, until it goes: taken out
+    // of the scroll area it would be a window of its own, which outlives
+    // the panel and the models it reads when the panel goes first.
+    if (old) {
+        old->hide();
+        old->setParent(this);
         old->deleteLater();
+    }
     m_scroll->verticalScrollBar()->setValue(0);
     restyle();
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -109,6 +110,29 @@ TEST_F(SettingsOverlayTest, OpeningFollowsThePageOnScreen)
     EXPECT_FALSE(h.context->plugins().isOpen());
     h.context->plugins().open();
     EXPECT_FALSE(s.isOpen());
+}
+
+// A page switched away from goes with the panel: it never stands alone as
+// a window of its own, which would outlive the panel and the models its
+// rows read (a row laid out after them read a theme already gone).
+TEST_F(SettingsOverlayTest, APageLetGoNeverOutlivesThePanel)
+{
+    const auto loosePages = [] {
+        int pages = 0;
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            pages += top->objectName() == u"settingsPage" ? 1 : 0;
+        return pages;
+    };
+    settings().open(Page::updates);
+    settings().open(Page::general);
+    settings().open(Page::usage);
+    EXPECT_EQ(loosePages(), 0);
+    QPointer<QWidget> page = layer->panel()->findChild<QWidget*>(QStringLiteral("settingsPage"));
+    ASSERT_TRUE(page);
+    delete layer;
+    layer = nullptr;
+    EXPECT_FALSE(page);
+    EXPECT_EQ(loosePages(), 0);
 }
 
 TEST_F(SettingsOverlayTest, ThePanelFitsTheWindow)
