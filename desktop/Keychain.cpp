@@ -114,7 +114,11 @@ QFuture<Answer<Result>> queueJob(const QString& service, const QString& account,
         setup(*job);
         QObject::connect(job, &QKeychain::Job::finished, job,
                          [settle, finish, job] { settle(Answer<Result>{true, finish(*job)}); });
-        QTimer::singleShot(answerLimit, KeychainQueue::instance(), [settle] {
+        QTimer::singleShot(answerLimit, KeychainQueue::instance(), [settle, settled] {
+            // The limit runs out after every job; only one still waiting
+            // went unanswered.
+            if (*settled)
+                return;
             qCWarning(keychainLog) << "the keychain did not answer";
             settle(Answer<Result>{});
         });
