@@ -47,6 +47,10 @@ public:
     QList<QWidget*> stops() const;
     // Takes the keyboard onto the first control now.
     void takeKeyboard();
+    // Gives the keyboard back now, as the dialog's hiding would, and holds
+    // it no more until the dialog shows again: a card on its way out, still
+    // drawn while it fades, takes no keys.
+    void letGo();
 
     static bool isStop(const QWidget* widget);
 
@@ -68,6 +72,8 @@ private:
     std::function<bool(QWidget*, bool)> m_stepWithin;
     bool m_keepsTab = false;
     bool m_takesOnShow = true;
+    // Let go of on its way out: it holds nothing until it shows again.
+    bool m_letGo = false;
 };
 
 } // namespace pelmar
