@@ -82,6 +82,12 @@ QList<QWidget*> DialogKeyboard::stops() const
         if (m_dialog->isAncestorOf(at) && isStop(at))
             found.append(at);
     }
+    if (m_last) {
+        for (QWidget* last : m_last()) {
+            if (last && found.removeOne(last))
+                found.append(last);
+        }
+    }
     return found;
 }
 

@@ -30,6 +30,10 @@ public:
     // Where the keyboard goes when the dialog hides and what had it before
     // is gone or hidden.
     void setFallback(std::function<QWidget*()> fallback) { m_fallback = std::move(fallback); }
+    // Controls Tab reaches after all the others, in this order, wherever
+    // they stand in the window's chain (a panel's column foot and close
+    // button after the page it shows, whose controls are made later).
+    void setLast(std::function<QList<QWidget*>()> last) { m_last = std::move(last); }
     // Leaves Tab to the dialog's own handling (a palette steps its tabs
     // with it).
     void setKeepsTab(bool keeps) { m_keepsTab = keeps; }
@@ -69,6 +73,7 @@ private:
     bool m_beforeByKeys = false;
     std::function<QWidget*()> m_first;
     std::function<QWidget*()> m_fallback;
+    std::function<QList<QWidget*>()> m_last;
     std::function<bool(QWidget*, bool)> m_stepWithin;
     bool m_keepsTab = false;
     bool m_takesOnShow = true;

@@ -1,17 +1,22 @@
 #include "OrcaJourney.h"
 
 #include "app/connectors/PluginsPanel.h"
+#include "app/kit/SettingsBlocks.h"
+#include "app/settings/SettingsLayer.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
 #include "app/signin/ConnectConsentLayer.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SearchState.h"
+#include "app/state/SettingsState.h"
+#include "app/state/WindowState.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 
 // Sheets and overlays with Orca listening, driven by keys alone: each
 // takes the keyboard as it opens and is heard by its name, Tab stays among
@@ -127,6 +132,110 @@ TEST_F(OrcaSheets, AConnectorsConsentHoldsTheKeyboardAndGivesItBack)
     SearchPanel* palette = openPalette();
     ASSERT_TRUE(palette) << "Ctrl+K opened no palette after the sheet";
     EXPECT_TRUE(waitToHear(QStringLiteral("Search"), mark, "the palette's field"));
+}
+
+// (3) Settings' action rows by keys: a page chosen by its row and Return is
+// heard by its title, and Tab goes into it first. On Usage & Billing,
+// "Upgrade to Max" and "Add Credits" are stops heard as buttons; on
+// Computer, the page's controls come before "Log out" and "Close", and
+// "Recover Pelmar's Computer", pressed by Space and by Return, asks first,
+// its question heard; Escape gives the keyboard back to the row.
+TEST_F(OrcaSheets, SettingsActionRowsAreButtonsAndAPageChosenIsHeard)
+{
+    SettingsState& settings = context().settingsState();
+    Mark mark = heardCount();
+    input.chord({"Control_L", "comma"});
+    ASSERT_TRUE(waitFor([&] { return settings.isOpen(); }, "Settings open"));
+    auto* layer = qobject_cast<SettingsLayer*>(screen().layer(MainScreen::Layer::settings));
+    ASSERT_TRUE(layer && layer->panel());
+    SettingsPanel* panel = layer->panel();
+    SettingsNav* nav = panel->nav();
+    ASSERT_TRUE(waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "the keyboard on General"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Pelmar settings"), mark, "Settings by name"));
+    waitForQuiet();
+
+    // Down the rows to a page, Return: heard by its title.
+    const auto choose = [&](SettingsState::Page page) {
+        SettingsNavEntry* row = nav->entry(page);
+        if (!pressUntil({"Down"}, [&] { return focus() == row; }, 12))
+            return false;
+        waitForQuiet();
+        const Mark chosen = heardCount();
+        input.chord({"Return"});
+        if (!waitFor([&] { return settings.page() == page; }, "the page chosen"))
+            return false;
+        const bool heardIt = hearAnnounced(SettingsState::title(page), chosen, "the page chosen, by its title");
+        waitForQuiet();
+        return heardIt && focus() == row;
+    };
+    // Tab on until a control named `name`; what Tab went through before it.
+    const auto tabTo = [&](const QString& name, QList<QWidget*>* passed) -> QWidget* {
+        for (int i = 0; i < 30; ++i) {
+            const Mark at = heardCount();
+            QWidget* was = focus();
+            input.chord({"Tab"});
+            if (!waitFor([&] { return focus() != was; }, "Tab moving on"))
+                return nullptr;
+            EXPECT_TRUE(layer->isAncestorOf(focus())) << "Tab left Settings";
+            if (focusName() == name) {
+                waitToHear(name, at, "the row by its name", Sent::focus);
+                waitForQuiet();
+                return focus();
+            }
+            if (passed)
+                passed->append(focus());
+        }
+        ADD_FAILURE() << "Tab never reached " << name.toStdString();
+        return nullptr;
+    };
+
+    ASSERT_TRUE(choose(SettingsState::Page::usage));
+    QList<QWidget*> before;
+    QWidget* upgrade = tabTo(QStringLiteral("Upgrade to Max"), &before);
+    ASSERT_TRUE(qobject_cast<SettingsActionRow*>(upgrade));
+    EXPECT_TRUE(before.isEmpty()) << "Tab went first to " << before.constFirst()->accessibleName().toStdString();
+    EXPECT_TRUE(qobject_cast<SettingsActionRow*>(tabTo(QStringLiteral("Add Credits"), nullptr)));
+
+    // Back round to the pages' rows, on to Computer: Tab goes into the
+    // page before "Log out" and "Close".
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == nav->entry(SettingsState::Page::usage); }, 12));
+    waitForQuiet();
+    ASSERT_TRUE(choose(SettingsState::Page::computer));
+    before.clear();
+    auto* recover = qobject_cast<SettingsActionRow*>(tabTo(QStringLiteral("Recover Pelmar's Computer"), &before));
+    ASSERT_TRUE(recover);
+    for (QWidget* passed : before)
+        EXPECT_TRUE(panel->scrollArea()->isAncestorOf(passed)) << "Tab went to " << passed->accessibleName().toStdString();
+
+    // Pressed by Space and by Return, it asks first; Escape comes back to it.
+    for (const char* key : {"space", "Return"}) {
+        SCOPED_TRACE(key);
+        mark = heardCount();
+        input.chord({key});
+        ASSERT_TRUE(waitFor([&] { return context().window().computerAsk().has_value(); }, "the recovery asked"));
+        EXPECT_TRUE(waitToHear(QStringLiteral("Recover Pelmar's Computer?"), mark, "the recovery's question"));
+        waitForQuiet();
+        mark = heardCount();
+        input.chord({"Escape"});
+        ASSERT_TRUE(waitFor([&] { return !context().window().computerAsk() && focus() == recover; },
+                            "the question gone, the keyboard back on the row"));
+        EXPECT_TRUE(waitToHear(QStringLiteral("Recover Pelmar's Computer"), mark, "the row again", Sent::focus));
+        waitForQuiet();
+        EXPECT_TRUE(settings.isOpen());
+    }
+
+    // The rest of the page, then "Log out" and "Close", and round.
+    QList<QWidget*> after;
+    for (int i = 0; i < 20 && focus() != nav->entry(SettingsState::Page::computer); ++i) {
+        QWidget* was = focus();
+        input.chord({"Tab"});
+        ASSERT_TRUE(waitFor([&] { return focus() != was; }, "Tab moving on"));
+        after.append(focus());
+    }
+    ASSERT_GE(after.size(), 3);
+    EXPECT_EQ(after.constLast(), nav->entry(SettingsState::Page::computer)) << "Tab never came round";
+    EXPECT_EQ(after[after.size() - 3], nav->logOut());
+    EXPECT_EQ(after[after.size() - 2], panel->closeButton());
 }
 
 } // namespace OrcaSheetsJourneys
