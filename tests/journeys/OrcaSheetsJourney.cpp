@@ -1,7 +1,10 @@
 #include "OrcaJourney.h"
 
+#include "app/composer/MessageField.h"
 #include "app/connectors/PluginsPanel.h"
 #include "app/kit/SettingsBlocks.h"
+#include "app/network/OrgChartView.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/settings/SettingsLayer.h"
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
@@ -236,6 +239,92 @@ TEST_F(OrcaSheets, SettingsActionRowsAreButtonsAndAPageChosenIsHeard)
     EXPECT_EQ(after.constLast(), nav->entry(SettingsState::Page::computer)) << "Tab never came round";
     EXPECT_EQ(after[after.size() - 3], nav->logOut());
     EXPECT_EQ(after[after.size() - 2], panel->closeButton());
+}
+
+// (4) The org chart by keys: run from the palette, its opening is heard
+// and the keyboard is on its first node, heard by its name; Tab and the
+// arrows go from node to node and on to the conversation lines, each heard
+// by its name; Return on a line does what a click does (its card opens);
+// Escape clears the pick, and the next closes the chart.
+TEST_F(OrcaSheets, TheOrgChartIsHeardAndWalkedByKeys)
+{
+    SearchPanel* palette = openPalette();
+    ASSERT_TRUE(palette);
+    waitForQuiet();
+    input.type(QStringLiteral("org chart"));
+    ASSERT_TRUE(waitFor([&] { return palette->field()->accessibleDescription().contains(u"Org Chart"); },
+                        "the Org Chart command lit"))
+        << palette->field()->accessibleDescription().toStdString();
+    waitForQuiet();
+    Mark mark = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return context().window().orgChart() && screen().findChild<OrgChartView*>(); },
+                        "the chart open"));
+    auto* chart = screen().findChild<OrgChartView*>();
+    NetworkStage* stage = chart->stage();
+    ASSERT_TRUE(waitFor([&] { return stage->hasFocus() && stage->keyed(); }, "the keyboard on the chart"));
+    const QList<NetworkPick> order = stage->keyOrder();
+    ASSERT_GE(order.size(), 2);
+    EXPECT_EQ(stage->keyed(), order.first()) << "the keyboard is not on the first node";
+    // The element a reader is told the keyboard is on, by its name.
+    const auto keyedName = [&] {
+        QAccessibleInterface* network = QAccessible::queryAccessibleInterface(stage);
+        for (int i = 0; network && i < network->childCount(); ++i) {
+            QAccessibleInterface* child = network->child(i);
+            if (child && child->state().focused)
+                return child->text(QAccessible::Name);
+        }
+        return QString();
+    };
+    EXPECT_TRUE(hearAnnounced(QStringLiteral("Org chart"), mark, "the chart opening"));
+    const QString first = keyedName();
+    EXPECT_TRUE(first.endsWith(u" details")) << first.toStdString();
+    EXPECT_TRUE(waitToHear(first, mark, "the first node", Sent::focus));
+    waitForQuiet();
+
+    // Tab to the next node, Left back, then Right along to a conversation.
+    mark = heardCount();
+    input.chord({"Tab"});
+    ASSERT_TRUE(waitFor([&] { return stage->keyed() == order[1]; }, "Tab to the next node"));
+    EXPECT_TRUE(waitToHear(keyedName(), mark, "the next node by Tab", Sent::focus));
+    waitForQuiet();
+    mark = heardCount();
+    input.chord({"Left"});
+    ASSERT_TRUE(waitFor([&] { return stage->keyed() == order[0]; }, "Left back to the first"));
+    EXPECT_TRUE(waitToHear(first, mark, "the first node again", Sent::focus));
+    waitForQuiet();
+    qsizetype talk = -1;
+    for (qsizetype i = 0; i < order.size() && talk < 0; ++i)
+        if (order[i].kind == NetworkPick::Kind::edge && order[i].edge.kind == AgentNetwork::EdgeKind::message)
+            talk = i;
+    ASSERT_GE(talk, 0) << "the demo's chart has no conversation line";
+    for (qsizetype at = 1; at <= talk; ++at) {
+        mark = heardCount();
+        input.chord({"Right"});
+        ASSERT_TRUE(waitFor([&] { return stage->keyed() == order[at]; }, "Right to the next element"));
+        if (at == talk) {
+            const QString line = keyedName();
+            EXPECT_TRUE(line.startsWith(u"Conversation between ")) << line.toStdString();
+            EXPECT_TRUE(waitToHear(line, mark, "the conversation line by its name", Sent::focus));
+        }
+        waitForQuiet();
+    }
+
+    // Return does what a click does; Escape clears the pick, then closes.
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return stage->pick() == order[talk] && stage->card(); }, "the line's card open"));
+    waitForQuiet();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !stage->pick(); }, "Escape clearing the pick"));
+    waitForQuiet();
+    EXPECT_TRUE(context().window().orgChart()) << "one Escape cleared the pick and closed the chart";
+    mark = heardCount();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !context().window().orgChart(); }, "Escape closing the chart"));
+    // The chat comes back in its place, the keyboard in its message field.
+    ASSERT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); },
+                        "the keyboard in the chat's message field"));
+    EXPECT_TRUE(waitToHear(composerField()->accessibleName(), mark, "the message field, the chart closed", Sent::focus));
 }
 
 } // namespace OrcaSheetsJourneys
