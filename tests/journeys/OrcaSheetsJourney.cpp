@@ -9,7 +9,10 @@
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
 #include "app/signin/ConnectConsentLayer.h"
+#include "app/feedback/DesktopFeedbackSheet.h"
+#include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/state/DesktopConnector.h"
+#include "app/state/FeedbackSheets.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SearchState.h"
 #include "app/state/SettingsState.h"
@@ -19,6 +22,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 
 // Sheets and overlays with Orca listening, driven by keys alone: each
@@ -325,6 +329,98 @@ TEST_F(OrcaSheets, TheOrgChartIsHeardAndWalkedByKeys)
     ASSERT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); },
                         "the keyboard in the chat's message field"));
     EXPECT_TRUE(waitToHear(composerField()->accessibleName(), mark, "the message field, the chart closed", Sent::focus));
+}
+
+// (5) Feedback by keys, from Settings' Help & support: Return on "Send
+// feedback" opens the sheet in its message, heard; Tab reaches "Send
+// Feedback", heard, and goes round the sheet; Return sends, and the thanks
+// page is heard saying "Feedback sent"; Return on Done closes the sheet and
+// the keyboard is back on "Send feedback", heard. "Report an issue" opens
+// on "Include and Continue", heard; Tab goes round its two buttons only;
+// Escape gives the keyboard back to the row.
+TEST_F(OrcaSheets, FeedbackAndAnIssueAreSentAndLeftByKeys)
+{
+    SettingsState& settings = context().settingsState();
+    FeedbackSheets& sheets = context().feedback();
+    input.chord({"Control_L", "comma"});
+    ASSERT_TRUE(waitFor([&] { return settings.isOpen(); }, "Settings open"));
+    auto* layer = qobject_cast<SettingsLayer*>(screen().layer(MainScreen::Layer::settings));
+    ASSERT_TRUE(layer && layer->panel());
+    SettingsNav* nav = layer->panel()->nav();
+    ASSERT_TRUE(waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "the keyboard on General"));
+    waitForQuiet();
+    ASSERT_TRUE(pressUntil({"Down"}, [&] { return focus() == nav->entry(SettingsState::Page::help); }, 12));
+    waitForQuiet();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return settings.page() == SettingsState::Page::help; }, "Help & support"));
+    waitForQuiet();
+    const auto tabOnto = [&](const QString& name) {
+        return pressOnto({"Tab"}, [&] { return focusName() == name; }, name, "Tab to the row");
+    };
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focusName() == u"Send feedback"; }, 8)) << "Tab never reached Send feedback";
+    QWidget* feedbackRow = focus();
+    waitForQuiet();
+
+    Mark mark = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return sheets.showing() == FeedbackSheets::Kind::feedback; }, "the feedback sheet"));
+    auto* sheet = window().findChild<DesktopFeedbackSheet*>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet->editor() && focus() == sheet->editor()->field(); }, "the keyboard in the message"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Send Feedback"), mark, "the sheet by its name"));
+    waitForQuiet();
+    input.type(QStringLiteral("Nice work"));
+    ASSERT_TRUE(waitFor([&] { return sheet->report().message == u"Nice work"; }, "the message typed"));
+    waitForQuiet();
+    // Tab on to Send Feedback, then round the sheet to the message again.
+    for (int i = 0; i < 4 && focus() != sheet->primaryButton(); ++i) {
+        QWidget* was = focus();
+        input.chord({"Tab"});
+        ASSERT_TRUE(waitFor([&] { return focus() != was; }, "Tab moving on"));
+        ASSERT_TRUE(sheet->isAncestorOf(focus())) << "Tab left the sheet";
+    }
+    ASSERT_EQ(focus(), sheet->primaryButton()) << "Tab never reached Send Feedback";
+    waitForQuiet();
+    EXPECT_TRUE(pressOnto({"Shift_L", "Tab"}, [&] { return focus() != sheet->primaryButton() && sheet->isAncestorOf(focus()); },
+                          QString(), "Shift+Tab back in the sheet"));
+    mark = heardCount();
+    input.chord({"Tab"});
+    ASSERT_TRUE(waitFor([&] { return focus() == sheet->primaryButton(); }, "Tab back to Send Feedback"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Send Feedback"), mark, "Send Feedback", Sent::focus));
+    waitForQuiet();
+
+    mark = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return sheet->page() == DesktopFeedbackSheet::Page::done; }, "the thanks page"));
+    EXPECT_TRUE(hearAnnounced(QStringLiteral("Feedback sent"), mark, "the thanks"));
+    ASSERT_TRUE(waitFor([&] { return focus() == sheet->primaryButton(); }, "the keyboard on Done"));
+    waitForQuiet();
+    mark = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return !sheets.showing() && focus() == feedbackRow; }, "the keyboard back on Send feedback"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Send feedback"), mark, "Send feedback, the sheet closed", Sent::focus));
+    waitForQuiet();
+
+    // Report an issue: on Include and Continue, Tab round its two buttons.
+    ASSERT_TRUE(tabOnto(QStringLiteral("Report an issue")));
+    QWidget* issueRow = focus();
+    mark = heardCount();
+    input.chord({"Return"});
+    ASSERT_TRUE(waitFor([&] { return sheets.showing() == FeedbackSheets::Kind::issue; }, "the issue sheet"));
+    auto* issue = window().findChild<DesktopFeedbackSheet*>();
+    ASSERT_TRUE(issue);
+    ASSERT_TRUE(waitFor([&] { return focus() == issue->primaryButton(); }, "the keyboard on Include and Continue"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Include and Continue"), mark, "Include and Continue", Sent::focus));
+    waitForQuiet();
+    const auto on = [&](QWidget* widget) { return [this, widget] { return focus() == widget; }; };
+    EXPECT_TRUE(pressOnto({"Tab"}, on(issue->secondaryButton()), QStringLiteral("Don\u2019t Include and Continue"),
+                          "Tab to Don't Include"));
+    EXPECT_TRUE(pressOnto({"Tab"}, on(issue->primaryButton()), QStringLiteral("Include and Continue"),
+                          "Tab round to Include and Continue"));
+    mark = heardCount();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !sheets.showing() && focus() == issueRow; }, "the keyboard back on Report an issue"));
+    EXPECT_TRUE(waitToHear(QStringLiteral("Report an issue"), mark, "Report an issue, the sheet closed", Sent::focus));
 }
 
 } // namespace OrcaSheetsJourneys
