@@ -88,7 +88,8 @@ void DesktopFeedbackSheet::finishSend(std::exception_ptr failure)
         // The thanks, told as the page shows it: the keyboard only moves to
         // "Done".
         const bool issue = m_kind == Kind::issue;
-        Announcer::say(this, QCoreApplication::translate("DesktopFeedbackSheet", issue ? "Report sent" : "Feedback sent"));
+        Announcer::say(this,
+                       QCoreApplication::translate("DesktopFeedbackSheet", issue ? "Report sent" : "Feedback sent"));
         return;
     }
     QString text = tr("Couldn\u2019t send it. Check your connection and try again.");

@@ -66,7 +66,8 @@ void NetworkStage::keyPressEvent(QKeyEvent* event)
 {
     const QList<NetworkPick> order = keyOrder();
     const qsizetype at = m_keyed ? order.indexOf(*m_keyed) : -1;
-    const bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool plain =
+        !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (order.isEmpty() || !plain) {
         QWidget::keyPressEvent(event);
         return;

@@ -229,7 +229,8 @@ void OrgChartView::showEvent(QShowEvent* event)
     // Its opening is told, with what it holds; the keyboard goes to its
     // first node.
     if (!std::exchange(m_told, true))
-        Announcer::say(this, m_title->text() + u", " + QString(m_summary->text()).replace(QStringLiteral(" · "), QStringLiteral(", ")));
+        Announcer::say(this, m_title->text() + u", "
+                                 + QString(m_summary->text()).replace(QStringLiteral(" · "), QStringLiteral(", ")));
 }
 
 void OrgChartView::paintEvent(QPaintEvent*)

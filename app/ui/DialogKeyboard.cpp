@@ -40,7 +40,8 @@ DialogKeyboard::DialogKeyboard(QWidget* dialog, const QString& name) : QObject(d
     // control of its own that hides hands it on to the next in the chain,
     // which may lie behind): it comes back in.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!m_takesOnShow || m_letGo || !m_dialog || !m_dialog->isVisible() || !now || now->window() != m_dialog->window())
+        if (!m_takesOnShow || m_letGo || !m_dialog || !m_dialog->isVisible() || !now
+            || now->window() != m_dialog->window())
             return;
         if (shownDialogOf(now) || QApplication::activePopupWidget() || !isBehind(now))
             return;

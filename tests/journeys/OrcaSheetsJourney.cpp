@@ -157,7 +157,8 @@ TEST_F(OrcaSheets, SettingsActionRowsAreButtonsAndAPageChosenIsHeard)
     ASSERT_TRUE(layer && layer->panel());
     SettingsPanel* panel = layer->panel();
     SettingsNav* nav = panel->nav();
-    ASSERT_TRUE(waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "the keyboard on General"));
+    ASSERT_TRUE(
+        waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "the keyboard on General"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Pelmar settings"), mark, "Settings by name"));
     waitForQuiet();
 
@@ -212,7 +213,8 @@ TEST_F(OrcaSheets, SettingsActionRowsAreButtonsAndAPageChosenIsHeard)
     auto* recover = qobject_cast<SettingsActionRow*>(tabTo(QStringLiteral("Recover Pelmar's Computer"), &before));
     ASSERT_TRUE(recover);
     for (QWidget* passed : before)
-        EXPECT_TRUE(panel->scrollArea()->isAncestorOf(passed)) << "Tab went to " << passed->accessibleName().toStdString();
+        EXPECT_TRUE(panel->scrollArea()->isAncestorOf(passed))
+            << "Tab went to " << passed->accessibleName().toStdString();
 
     // Pressed by Space and by Return, it asks first; Escape comes back to it.
     for (const char* key : {"space", "Return"}) {
@@ -328,7 +330,8 @@ TEST_F(OrcaSheets, TheOrgChartIsHeardAndWalkedByKeys)
     // The chat comes back in its place, the keyboard in its message field.
     ASSERT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); },
                         "the keyboard in the chat's message field"));
-    EXPECT_TRUE(waitToHear(composerField()->accessibleName(), mark, "the message field, the chart closed", Sent::focus));
+    EXPECT_TRUE(
+        waitToHear(composerField()->accessibleName(), mark, "the message field, the chart closed", Sent::focus));
 }
 
 // (5) Feedback by keys, from Settings' Help & support: Return on "Send
@@ -347,7 +350,8 @@ TEST_F(OrcaSheets, FeedbackAndAnIssueAreSentAndLeftByKeys)
     auto* layer = qobject_cast<SettingsLayer*>(screen().layer(MainScreen::Layer::settings));
     ASSERT_TRUE(layer && layer->panel());
     SettingsNav* nav = layer->panel()->nav();
-    ASSERT_TRUE(waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "the keyboard on General"));
+    ASSERT_TRUE(
+        waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "the keyboard on General"));
     waitForQuiet();
     ASSERT_TRUE(pressUntil({"Down"}, [&] { return focus() == nav->entry(SettingsState::Page::help); }, 12));
     waitForQuiet();
@@ -357,7 +361,8 @@ TEST_F(OrcaSheets, FeedbackAndAnIssueAreSentAndLeftByKeys)
     const auto tabOnto = [&](const QString& name) {
         return pressOnto({"Tab"}, [&] { return focusName() == name; }, name, "Tab to the row");
     };
-    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focusName() == u"Send feedback"; }, 8)) << "Tab never reached Send feedback";
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focusName() == u"Send feedback"; }, 8))
+        << "Tab never reached Send feedback";
     QWidget* feedbackRow = focus();
     waitForQuiet();
 
@@ -366,7 +371,8 @@ TEST_F(OrcaSheets, FeedbackAndAnIssueAreSentAndLeftByKeys)
     ASSERT_TRUE(waitFor([&] { return sheets.showing() == FeedbackSheets::Kind::feedback; }, "the feedback sheet"));
     auto* sheet = window().findChild<DesktopFeedbackSheet*>();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(waitFor([&] { return sheet->editor() && focus() == sheet->editor()->field(); }, "the keyboard in the message"));
+    ASSERT_TRUE(waitFor([&] { return sheet->editor() && focus() == sheet->editor()->field(); },
+                        "the keyboard in the message"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Send Feedback"), mark, "the sheet by its name"));
     waitForQuiet();
     input.type(QStringLiteral("Nice work"));
@@ -381,8 +387,9 @@ TEST_F(OrcaSheets, FeedbackAndAnIssueAreSentAndLeftByKeys)
     }
     ASSERT_EQ(focus(), sheet->primaryButton()) << "Tab never reached Send Feedback";
     waitForQuiet();
-    EXPECT_TRUE(pressOnto({"Shift_L", "Tab"}, [&] { return focus() != sheet->primaryButton() && sheet->isAncestorOf(focus()); },
-                          QString(), "Shift+Tab back in the sheet"));
+    EXPECT_TRUE(pressOnto(
+        {"Shift_L", "Tab"}, [&] { return focus() != sheet->primaryButton() && sheet->isAncestorOf(focus()); },
+        QString(), "Shift+Tab back in the sheet"));
     mark = heardCount();
     input.chord({"Tab"});
     ASSERT_TRUE(waitFor([&] { return focus() == sheet->primaryButton(); }, "Tab back to Send Feedback"));
@@ -397,7 +404,8 @@ TEST_F(OrcaSheets, FeedbackAndAnIssueAreSentAndLeftByKeys)
     waitForQuiet();
     mark = heardCount();
     input.chord({"Return"});
-    ASSERT_TRUE(waitFor([&] { return !sheets.showing() && focus() == feedbackRow; }, "the keyboard back on Send feedback"));
+    ASSERT_TRUE(waitFor([&] { return !sheets.showing() && focus() == feedbackRow; },
+                        "the keyboard back on Send feedback"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Send feedback"), mark, "Send feedback, the sheet closed", Sent::focus));
     waitForQuiet();
 
@@ -419,7 +427,8 @@ TEST_F(OrcaSheets, FeedbackAndAnIssueAreSentAndLeftByKeys)
                           "Tab round to Include and Continue"));
     mark = heardCount();
     input.chord({"Escape"});
-    ASSERT_TRUE(waitFor([&] { return !sheets.showing() && focus() == issueRow; }, "the keyboard back on Report an issue"));
+    ASSERT_TRUE(waitFor([&] { return !sheets.showing() && focus() == issueRow; },
+                        "the keyboard back on Report an issue"));
     EXPECT_TRUE(waitToHear(QStringLiteral("Report an issue"), mark, "Report an issue, the sheet closed", Sent::focus));
 }
 

@@ -306,7 +306,8 @@ TEST_F(FeedbackSheetTest, TabStaysInEachPageAndTheOutcomeIsTold)
     sheet->primaryButton()->setFocus(Qt::TabFocusReason);
     key(focus(), Qt::Key_Return);
     ASSERT_TRUE(settle(*sheet));
-    EXPECT_EQ(Announcer::lastSaid(sheet.get()), QStringLiteral("Couldn\u2019t send it. Check your connection and try again."));
+    EXPECT_EQ(Announcer::lastSaid(sheet.get()),
+              QStringLiteral("Couldn\u2019t send it. Check your connection and try again."));
     backend->answer("api:feedback", JSON::object({}));
     sheet->primaryButton()->setFocus(Qt::TabFocusReason);
     key(focus(), Qt::Key_Return);
