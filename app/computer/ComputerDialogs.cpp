@@ -175,13 +175,15 @@ void ComputerDialogLayer::refresh()
     const bool wasShown = m_dialog.has_value();
     m_dialog = next;
     if (!next) {
+        m_models.flags.computerDialogShown = false;
+        // The layer hides while its button still has the keyboard, so the
+        // keyboard goes back to what asked, not on to the window's next.
+        hide();
         if (m_card) {
             m_card->hide();
             m_card->deleteLater();
             m_card = nullptr;
         }
-        m_models.flags.computerDialogShown = false;
-        hide();
         return;
     }
     if (!m_card) {
@@ -195,10 +197,12 @@ void ComputerDialogLayer::refresh()
     m_models.flags.computerDialogShown = true;
     show();
     if (!wasShown) {
-        // No field keeps the keyboard under a dialog.
+        // No field keeps the keyboard under a dialog: it rests on the
+        // dialog's focused button, so a reader hears the question.
         if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == QWidget::window())
             focus->clearFocus();
-        setFocus(Qt::OtherFocusReason);
+        QWidget* spot = m_card->keyboardSpot();
+        (spot ? spot : this)->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -483,6 +487,17 @@ bool ComputerDialogCard::handleKey(QKeyEvent& key)
         break;
     }
     return true;
+}
+
+QWidget* ComputerDialogCard::keyboardSpot() const
+{
+    if (m_simple) {
+        for (DialogButton* button : m_simple->buttons()) {
+            if (button->focused() && button->isEnabled())
+                return button;
+        }
+    }
+    return nullptr;
 }
 
 bool ComputerDialogCard::onDialog(QPoint point) const

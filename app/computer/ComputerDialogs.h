@@ -138,6 +138,9 @@ public:
     // The dialog's parts (the taking-longer notice sits over the progress).
     SimpleDialog* simple() const;
     RebuildDialog* progress() const;
+    // Where the keyboard rests while the dialog shows: its focused button,
+    // read with the dialog's name (the keys themselves are the card's).
+    QWidget* keyboardSpot() const;
 
     // The buttons' actions.
     void startUpdate(bool force);

@@ -1,6 +1,7 @@
 #include "app/computer/private/DialogCard.h"
 
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/FocusRing.h"
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 
@@ -68,6 +69,8 @@ DialogButton::DialogButton(Theme& theme, QString title, Style style, bool focuse
     setAccessibleName(title);
     setEnabled(!disabled);
     setFocusPolicy(Qt::NoFocus);
+    // The focused one draws its own ring, keyboard or not.
+    FocusRing::drawOwnRing(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // The action may replace this button's dialog.

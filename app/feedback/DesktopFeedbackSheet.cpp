@@ -2,6 +2,7 @@
 
 #include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/ui/Controls.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowSheet.h"
@@ -39,6 +40,15 @@ DesktopFeedbackSheet::DesktopFeedbackSheet(AppStore& store, Theme& theme, Kind k
     new WindowSheet(this, [this] { closeUnlessSending(); });
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(kind == Kind::issue ? tr("Report an Issue") : tr("Send Feedback"));
+    // Tab goes round the page's own controls, whichever page shows, and
+    // never out of the sheet; the keyboard lands on the message, else on
+    // the page's button.
+    auto* keys = new DialogKeyboard(this, windowTitle());
+    keys->setFirst([this]() -> QWidget* {
+        if (m_editor)
+            return m_editor->field();
+        return m_primary;
+    });
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -143,7 +143,9 @@ void DesktopFeedbackSheet::rebuild(bool eased)
     static const char* const titles[] = {"Include and Continue", "Send Feedback", "Submit", "Done"};
     m_primary = new ProminentButton(m_theme, feedbackSheetTr(titles[int(page())]), m_page);
     m_primary->setAutoDefault(false);
-    m_primary->setFocusPolicy(Qt::NoFocus);
+    // A stop of Tab, pressed by Space, Return and Enter as a click does.
+    m_primary->setFocusPolicy(Qt::TabFocus);
+    pressOnReturn(m_primary);
     connect(m_primary, &QAbstractButton::clicked, this, &DesktopFeedbackSheet::primaryPressed);
     auto* buttonRow = new QVBoxLayout;
     buttonRow->setContentsMargins(look.px(32), look.px(28), look.px(32), look.px(24));
@@ -151,6 +153,9 @@ void DesktopFeedbackSheet::rebuild(bool eased)
     outer->addLayout(buttonRow);
     if (page() == Page::question) {
         auto* other = new FeedbackSheetTextButton(m_theme, feedbackSheetTr("Don\u2019t Include and Continue"), m_page);
+        // Return with the keyboard on it answers as it says, not as the
+        // sheet's default does.
+        pressOnReturn(other);
         connect(other, &QAbstractButton::clicked, this, [this] { chooseDiagnostics(false); });
         m_secondary = other;
         auto* otherRow = new QVBoxLayout;

@@ -1,6 +1,7 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 
 #include "app/state/ViewerWork.h"
+#include "app/ui/Announcer.h"
 #include "core/account/PelmarAPIError.h"
 #include "core/base/Detach.h"
 #include "core/common/AppLanguage.h"
@@ -10,6 +11,7 @@
 #include "core/store/AppStore.h"
 #include "desktop/DesktopPaths.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace pelmar {
@@ -83,6 +85,11 @@ void DesktopFeedbackSheet::finishSend(std::exception_ptr failure)
     if (!failure) {
         m_sent = true;
         rebuild(true);
+        // The thanks, told as the page shows it: the keyboard only moves to
+        // "Done".
+        const bool issue = m_kind == Kind::issue;
+        Announcer::say(this,
+                       QCoreApplication::translate("DesktopFeedbackSheet", issue ? "Report sent" : "Feedback sent"));
         return;
     }
     QString text = tr("Couldn\u2019t send it. Check your connection and try again.");
@@ -96,6 +103,7 @@ void DesktopFeedbackSheet::finishSend(std::exception_ptr failure)
     }
     m_failure = text;
     rebuild();
+    Announcer::say(this, text);
 }
 
 } // namespace pelmar

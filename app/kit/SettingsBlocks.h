@@ -255,9 +255,11 @@ private:
 };
 
 // A full-width action: its title in the action colour (danger when
-// destructive, 40 % when disabled) and a spinner while busy. Clicks act
-// only when neither busy nor disabled.
-class SettingsActionRow : public QWidget {
+// destructive, 40 % when disabled) and a spinner while busy. A button to
+// the keyboard and to assistive technology, named by its title: Tab
+// reaches it, Space, Return and Enter press it as a click does, and it
+// takes no press while busy or disabled.
+class SettingsActionRow : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -278,15 +280,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-Q_SIGNALS:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void follow();
@@ -299,7 +296,6 @@ private:
     bool m_busy = false;
     bool m_disabled = false;
     bool m_hovering = false;
-    bool m_pressed = false;
 };
 
 // A text button in the action colour (80 % under the pointer, text grey at

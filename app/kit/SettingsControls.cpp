@@ -31,9 +31,15 @@ namespace pelmar {
 // ---- Action row -------------------------------------------------------------
 
 SettingsActionRow::SettingsActionRow(Theme& theme, QString title, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_title(std::move(title))
+    : QAbstractButton(parent), m_theme(theme), m_title(std::move(title))
 {
+    setText(m_title);
     setAccessibleName(m_title);
+    // Reached by Tab like any button; a click leaves the keyboard where it
+    // was. Return presses it as Space does: it acts, or asks first.
+    setFocusPolicy(Qt::TabFocus);
+    pressOnReturn(this);
+    setHandCursor(this);
     m_spinner = new Spinner(this);
     m_spinner->hide();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -59,6 +65,7 @@ QSize SettingsActionRow::minimumSizeHint() const
 void SettingsActionRow::setTitle(const QString& title)
 {
     m_title = title;
+    setText(title);
     setAccessibleName(title);
     updateGeometry();
     update();
@@ -96,8 +103,9 @@ void SettingsActionRow::follow()
     m_spinner->setGeometry(width() - look.px(18) - side, (height() - side) / 2, side, side);
     m_spinner->setColour(SettingsColours::text(look, 0.6));
     m_spinner->setVisible(m_busy);
-    // The pointing hand only where a click acts.
-    setCursor(m_busy || m_disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // No press while busy or disabled, by the pointer, the keys or a reader
+    // (the pointing hand goes with it).
+    setEnabled(!m_busy && !m_disabled);
     update();
 }
 
@@ -132,30 +140,14 @@ void SettingsActionRow::enterEvent(QEnterEvent* event)
 {
     m_hovering = true;
     update();
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
 }
 
 void SettingsActionRow::leaveEvent(QEvent* event)
 {
     m_hovering = false;
-    m_pressed = false;
     update();
-    QWidget::leaveEvent(event);
-}
-
-void SettingsActionRow::mousePressEvent(QMouseEvent* event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void SettingsActionRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (click && !m_busy && !m_disabled)
-        Q_EMIT clicked();
+    QAbstractButton::leaveEvent(event);
 }
 
 // ---- Pill -------------------------------------------------------------------

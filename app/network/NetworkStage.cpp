@@ -7,6 +7,7 @@
 #include "app/network/NetworkCards.h"
 #include "app/network/private/NetworkStageMotion.h"
 #include "app/ui/AccessibleList.h"
+#include "app/ui/FocusRing.h"
 #include "app/ui/Theme.h"
 #include "core/base/Clock.h"
 #include "core/base/Detach.h"
@@ -51,6 +52,10 @@ NetworkStage::NetworkStage(NetworkModels models, QWidget* parent) : QWidget(pare
     AccessibleList::install();
     setObjectName(QStringLiteral("networkStage"));
     setAccessibleName(L10n::string("Agent network"));
+    // A stop of Tab, whose elements the keys go through; it draws the ring
+    // around the one the keyboard is on.
+    setFocusPolicy(Qt::TabFocus);
+    FocusRing::drawOwnRing(this);
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     // The stage paints the chart's ground under everything it draws.
@@ -183,6 +188,7 @@ void NetworkStage::setNetwork(QList<Agent> agents, QList<AgentNetwork::Edge> edg
     refreshCard();
     updateFlow();
     tellAccessibility(QAccessible::ObjectReorder);
+    keepKeyed();
     update();
 }
 
@@ -205,8 +211,10 @@ void NetworkStage::showPositions(QHash<QString, AgentNetwork::Point> positions)
     ++m_positionsGeneration;
     ++m_drawnGeneration;
     // A glide moves nodes; only nodes that appear or go change the tree.
-    if (!sameNodes)
+    if (!sameNodes) {
         tellAccessibility(QAccessible::ObjectReorder);
+        keepKeyed();
+    }
     update();
 }
 

@@ -5,6 +5,7 @@
 #include "app/network/private/NetworkStage.h"
 
 #include "app/network/NetworkCards.h"
+#include "app/ui/FocusRing.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
@@ -184,10 +185,15 @@ void NetworkStage::paintEvent(QPaintEvent* event)
     // Over the still lines: the hovered (and fading) lines, then the
     // flowing dots, then the nodes.
     const bool still = reduceMotion();
+    // The line the keyboard is on is drawn lit, as under the pointer.
+    const QString keyedLine = m_keyed && m_keyed->kind == NetworkPick::Kind::edge && FocusRing::showsFor(this)
+                                  ? m_keyed->edge.key
+                                  : QString();
     for (int pass = 0; pass < 2; ++pass) {
         for (const AgentNetwork::Edge& edge : m_edges) {
-            const double hovered = m_lineHover.value(edge.key, 0.0);
-            const bool live = m_lineHover.contains(edge.key);
+            const bool keyed = !keyedLine.isEmpty() && edge.key == keyedLine;
+            const double hovered = keyed ? 1.0 : m_lineHover.value(edge.key, 0.0);
+            const bool live = keyed || m_lineHover.contains(edge.key);
             const AgentNetwork::Activity lineActivity = activity(edge.key);
             if (pass == 0 ? !live : !NetworkLine::flows(lineActivity, still))
                 continue;
@@ -204,6 +210,7 @@ void NetworkStage::paintEvent(QPaintEvent* event)
                                       m_flowPhase);
         }
     }
+    paintKeyRing(painter, true);
     const QString picked = m_pick && m_pick->kind == NetworkPick::Kind::agent ? m_pick->id : QString();
     for (const Agent& agent : m_agents) {
         const AgentNetwork::Point* point = shownPosition(agent.id);
@@ -218,6 +225,7 @@ void NetworkStage::paintEvent(QPaintEvent* event)
         NetworkNode::paint(painter, centre, agent, *text, m_agents, selected, m_nodeHover.value(agent.id, 0.0),
                            selected ? m_ring : 0.0, m_unitLook);
     }
+    paintKeyRing(painter, false);
     paintCardShadow(painter);
 }
 

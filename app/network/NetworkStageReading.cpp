@@ -88,6 +88,8 @@ QAccessible::State NetworkStage::elementState(const Key& key) const
     const std::optional<NetworkPick> pick = pickOf(key.row);
     state.selectable = true;
     state.selected = pick && m_pick == pick;
+    state.focusable = true;
+    state.focused = pick && hasFocus() && m_keyed == pick;
     const std::optional<QRectF> drawn = pick ? drawnRect(*pick) : std::nullopt;
     if (!drawn || !drawn->intersects(QRectF(rect())))
         state.offscreen = true;

@@ -6,6 +6,7 @@
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
@@ -23,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <utility>
 
 namespace pelmar {
 
@@ -95,7 +98,6 @@ OrgChartView::OrgChartView(const NetworkModels& models, const ViewerLocks& locks
     : QWidget(parent), m_roster(models.roster), m_window(models.window), m_viewers(models.viewers)
 {
     setObjectName(QStringLiteral("orgChartView"));
-    setFocusPolicy(Qt::StrongFocus);
     m_header = new WindowDragArea(this);
     m_header->setObjectName(QStringLiteral("orgChartHeader"));
     m_title = new QLabel(AgentNetwork::titleText(), this);
@@ -109,6 +111,9 @@ OrgChartView::OrgChartView(const NetworkModels& models, const ViewerLocks& locks
     m_close = new ChartClose(models.theme.look(), this);
     connect(m_close, &QAbstractButton::clicked, this, &OrgChartView::close);
     m_stage = new NetworkStage(models, this);
+    // The chart's keyboard is its stage's: given the chart, it lands on the
+    // first node.
+    setFocusProxy(m_stage);
     m_hint = new QLabel(AgentNetwork::legendText(), this);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
@@ -216,6 +221,16 @@ void OrgChartView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void OrgChartView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Its opening is told, with what it holds; the keyboard goes to its
+    // first node.
+    if (!std::exchange(m_told, true))
+        Announcer::say(this, m_title->text() + u", "
+                                 + QString(m_summary->text()).replace(QStringLiteral(" · "), QStringLiteral(", ")));
 }
 
 void OrgChartView::paintEvent(QPaintEvent*)

@@ -63,6 +63,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void relook(const Look& look);
@@ -82,6 +83,8 @@ private:
     QLabel* m_hint = nullptr;
     ViewerKeys* m_keys = nullptr;
     bool m_refreshPending = false;
+    // Its opening has been told.
+    bool m_told = false;
 };
 
 } // namespace pelmar

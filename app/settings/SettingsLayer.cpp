@@ -13,6 +13,7 @@
 #include "app/signin/AccountMenuPopup.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/AccessibleRoles.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Controls.h"
 #include "app/ui/FocusReturn.h"
 #include "app/ui/Icons.h"
@@ -386,6 +387,10 @@ void SettingsPanel::restyle()
 void SettingsPanel::showPage()
 {
     const SettingsState::Page page = m_parts.settings.page();
+    // Another page chosen while the keyboard stays on its row: a reader
+    // hears which.
+    if (m_pageView)
+        Announcer::say(this, SettingsState::title(page));
     m_back->setVisible(page == SettingsState::Page::account);
     m_title->setText(SettingsState::title(page));
     // Every page starts fresh and at the top.
@@ -447,6 +452,11 @@ SettingsLayer::SettingsLayer(const SettingsParts& parts, QWidget* parent, Deskto
         const QList<SettingsNavEntry*> entries = m_panel->nav()->entries();
         return entries.isEmpty() ? nullptr : entries.first();
     });
+    // From the pages' rows Tab goes into the page they show, then to "Log
+    // out" and the close button: what a page was chosen for comes first.
+    keys->setLast([this] {
+        return m_panel ? QList<QWidget*>{m_panel->nav()->logOut(), m_panel->closeButton()} : QList<QWidget*>{};
+    });
     SettingsState& settings = parts.settings;
     connect(&settings, &SettingsState::isOpenChanged, this, &SettingsLayer::follow);
     connect(&settings, &SettingsState::openingChanged, this, &SettingsLayer::follow);
@@ -489,8 +499,10 @@ void SettingsLayer::follow()
         m_showsUsage = m_parts.accountStore.usage().showsUsage();
     }
     place();
+    // The layer keeps its place in the window's stack, under the connectors
+    // window, the palette and the computer's dialogs: a recovery asked from
+    // the Computer page shows over it, with the keyboard.
     setVisible(true);
-    raise();
     m_panel->show();
 }
 

@@ -107,11 +107,21 @@ KeyWatcher::KeyWatcher(AppContext& context, QWidget* scope, QObject* parent)
     : QObject(parent), m_context(context), m_scope(scope)
 {
     qApp->installEventFilter(this);
+    context.keyHooks().pressAnswered = [this](const QKeyEvent& answered) {
+        m_answered = Answered{answered.key(), answered.modifiers()};
+    };
 }
 
 KeyWatcher::~KeyWatcher()
 {
+    m_context.keyHooks().pressAnswered = nullptr;
     qApp->removeEventFilter(this);
+}
+
+bool KeyWatcher::answeredCopy(const QKeyEvent& event) const
+{
+    return m_answered && event.timestamp() == 0 && !event.spontaneous() && event.key() == m_answered->key
+        && event.modifiers() == m_answered->modifiers;
 }
 
 KeyRules::KeyInput KeyWatcher::input(const QKeyEvent& event)
@@ -414,6 +424,15 @@ bool KeyWatcher::eventFilter(QObject* watched, QEvent* event)
         auto& key = static_cast<QKeyEvent&>(*event);
         if (isModifierKey(key.key()))
             return false;
+        // The window system's next press: nothing a viewer answered is
+        // still on its way. A copy of one that was answered goes to nobody,
+        // not even the menus.
+        if (key.timestamp() != 0)
+            m_answered.reset();
+        if (answeredCopy(key)) {
+            event->accept();
+            return true;
+        }
         // A key the window will take is claimed here, before the menus'
         // shortcuts can trigger on it, and acted on when its press comes.
         // Nothing is done yet: with a screen reader listening, Qt's
@@ -435,6 +454,10 @@ bool KeyWatcher::eventFilter(QObject* watched, QEvent* event)
         }
         if (!belongsToWindow(watched))
             return false;
+        if (answeredCopy(key)) {
+            m_answered.reset();
+            return true;
+        }
         // A press the focused widget left goes on to its parents: it was
         // decided when it first came.
         if (propagated(key, watched))

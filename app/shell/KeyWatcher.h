@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QKeyEvent;
 class QWidget;
 
@@ -53,12 +55,21 @@ private:
     // Whether `event` at `watched` is a press already seen by a widget
     // inside it; notes it as seen otherwise.
     bool propagated(const QKeyEvent& event, QObject* watched);
+    // Whether `event` is the screen reader's copy of a press a viewer
+    // answered (see KeyHooks::pressAnswered).
+    bool answeredCopy(const QKeyEvent& event) const;
 
     AppContext& m_context;
     QPointer<QWidget> m_scope;
     QWidget* window() const;
     // The widget whose input method is composing (it has marked text).
     QPointer<QObject> m_composing;
+    // The press a viewer answered last, until the window system's next.
+    struct Answered {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::optional<Answered> m_answered;
     // The press seen last and the widget it came to first: Qt hands a
     // press its focused widget leaves to each parent in turn.
     struct Delivered {

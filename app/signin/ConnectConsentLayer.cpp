@@ -4,10 +4,10 @@
 #include "app/state/BrowserSignIn.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/KeyHooks.h"
-#include "app/ui/AccessibleRoles.h"
 #include "app/ui/CardLayer.h"
 #include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Look.h"
 #include "app/ui/OutsideClickCatcher.h"
@@ -16,7 +16,6 @@
 #include "app/ui/SheetRoom.h"
 #include "app/ui/Theme.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,7 +33,6 @@ public:
     ConsentProminentButton(Theme& theme, QString text, QWidget* parent) : HandButton(parent), m_theme(theme)
     {
         setText(std::move(text));
-        setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
         followLook(theme, this, [this](const Look& now) {
             setFixedHeight(now.px(36));
@@ -89,8 +87,12 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
       m_onCancel(std::move(cancel))
 {
     const Look& look = theme.look();
-    setAccessibleName(tr("Connect %1").arg(m_consent.title));
-    AccessibleRoles::markDialog(this, true);
+    // A dialog under "Connect" and the connector's name that holds the
+    // keyboard while it shows, on Connect; Tab goes round Connect and the
+    // close button, and the keyboard goes back where it was as the card
+    // leaves.
+    m_keyboard = new DialogKeyboard(this, tr("Connect %1").arg(m_consent.title));
+    m_keyboard->setFirst([this] { return m_connect; });
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* outer = new QVBoxLayout(this);
@@ -173,6 +175,8 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
     body->addStretch(1);
 
     m_scroller = new QScrollArea(this);
+    // No stop of Tab's: it goes round the card's two buttons.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(true);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -190,8 +194,8 @@ ConnectConsentDialog::ConnectConsentDialog(Theme& theme, ConnectConsent consent,
     buttonRow->addWidget(m_connect);
     outer->addLayout(buttonRow);
 
+    // After Connect to Tab, though it stands at the top.
     m_close = new GlassDiscButton(theme, QStringLiteral("xmark"), tr("Cancel"), 32, false, this);
-    m_close->setFocusPolicy(Qt::NoFocus);
     m_motion = new CardMotion(theme, CardMotionStyle::dialog(), this);
 
     followLook(theme, this, [=, this](const Look& now) {
@@ -244,7 +248,12 @@ bool ConnectConsentDialog::handleKey(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_onConnect();
+        // Return connects, unless the keyboard is on the close button: a
+        // person who hears "Cancel" and presses Return cancels.
+        if (m_close->hasFocus())
+            m_onCancel();
+        else
+            m_onConnect();
         return true;
     case Qt::Key_Escape:
         m_onCancel();
@@ -297,7 +306,8 @@ ConnectConsentLayer::ConnectConsentLayer(Theme& theme, KeyHooks& keyHooks, Deskt
     : QWidget(parent), m_theme(theme), m_keyHooks(keyHooks), m_connector(connector), m_browsers(browsers)
 {
     setObjectName(QStringLiteral("connectConsentLayer"));
-    setFocusPolicy(Qt::StrongFocus);
+    // No stop of its own: the card's buttons hold the keyboard, and the
+    // keys they leave come up here.
 
     m_strip = new QWidget(this);
     m_strip->setObjectName(QStringLiteral("browserStrip"));
@@ -346,6 +356,8 @@ void ConnectConsentLayer::follow()
             m_leaving->deleteLater();
         m_leaving = m_dialog;
         m_dialog = nullptr;
+        // The keyboard goes back at once, not when the card has faded.
+        m_leaving->keyboard()->letGo();
         QPointer<ConnectConsentDialog> old = m_leaving;
         m_leaving->motion()->leave([this, old] {
             if (!old)
@@ -382,12 +394,6 @@ void ConnectConsentLayer::follow()
     place();
     if (entering)
         m_dialog->motion()->enter(true);
-    if (ask) {
-        // No field of the window keeps the keyboard behind the card.
-        if (QWidget* focus = QApplication::focusWidget(); focus && focus != this)
-            focus->clearFocus();
-        setFocus(Qt::OtherFocusReason);
-    }
     raise();
     update();
 }

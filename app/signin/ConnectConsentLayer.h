@@ -16,12 +16,13 @@ namespace pelmar {
 class BrowserSignIns;
 class CardMotion;
 class DesktopConnector;
+class DialogKeyboard;
 class Theme;
 struct KeyHooks;
 
 // The consent card: the connector's logo and name, a summary, what agents
-// will do with it, the fine print and "Connect". Return and Enter connect,
-// Escape and the close button dismiss.
+// will do with it, the fine print and "Connect". Return and Enter connect
+// (on the close button, they cancel), Escape and the close button dismiss.
 class ConnectConsentDialog : public QWidget {
     Q_OBJECT
 
@@ -46,6 +47,8 @@ public:
     void fitHeight(int available);
     // The card's entrance and exit.
     CardMotion* motion() const { return m_motion; }
+    // How it holds the keyboard while it shows.
+    DialogKeyboard* keyboard() const { return m_keyboard; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +68,7 @@ private:
     QWidget* m_body = nullptr;
     QList<QLabel*> m_fine;
     CardMotion* m_motion = nullptr;
+    DialogKeyboard* m_keyboard = nullptr;
 };
 
 // The window-wide layer of the consent question: over a dimmed backdrop

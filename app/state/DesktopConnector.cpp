@@ -68,9 +68,10 @@ void DesktopConnector::confirmAndConnect(const QString& id, AppStore& store, std
     setAsking(std::move(ask));
 }
 
-void DesktopConnector::askConsent(const QString& id, AppStore* store, std::function<QCoro::Task<>()> go)
+void DesktopConnector::askConsent(const QString& id, AppStore* store, std::function<QCoro::Task<>()> go,
+                                   const QObject* asker)
 {
-    setAsking(Ask{ConnectConsent::build(store ? store->catalogApp(id) : std::nullopt, id), std::move(go)});
+    setAsking(Ask{ConnectConsent::build(store ? store->catalogApp(id) : std::nullopt, id), std::move(go), asker});
 }
 
 void DesktopConnector::confirm()
@@ -86,6 +87,12 @@ void DesktopConnector::confirm()
 void DesktopConnector::dismiss()
 {
     setAsking(std::nullopt);
+}
+
+void DesktopConnector::dismissAskedBy(const QObject* asker)
+{
+    if (asker && m_asking && m_asking->asker == asker)
+        setAsking(std::nullopt);
 }
 
 QCoro::Task<> DesktopConnector::consentRoad(QString id, QPointer<AppStore> store, std::function<void(bool)> onRefused)

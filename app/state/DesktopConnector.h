@@ -38,6 +38,9 @@ public:
     struct Ask {
         ConnectConsent consent;
         std::function<QCoro::Task<>()> go;
+        // Who asked, when the question belongs to a view that can go away
+        // under it (the connectors window); none for a chat's card.
+        QPointer<const QObject> asker;
     };
     // Whether the connection exists now.
     using Check = std::function<QCoro::Task<bool>()>;
@@ -57,12 +60,17 @@ public:
 
     // A chat's connector card: asks for consent, then connects `id`.
     void confirmAndConnect(const QString& id, AppStore& store, std::function<void(bool refused)> onRefused);
-    // Asks for consent with the caller's own action (the connectors window).
-    void askConsent(const QString& id, AppStore* store, std::function<QCoro::Task<>()> go);
+    // Asks for consent with the caller's own action (the connectors window,
+    // as `asker`).
+    void askConsent(const QString& id, AppStore* store, std::function<QCoro::Task<>()> go,
+                    const QObject* asker = nullptr);
     // Connect: clears the question and runs its action.
     void confirm();
     // Close, Escape, the backdrop: clears the question; nothing runs.
     void dismiss();
+    // Clears the question `asker` asked, if it is the one on screen: the
+    // window that asked has closed, and nobody is left to go on with it.
+    void dismissAskedBy(const QObject* asker);
     // Another account of a connected app.
     void connect(const QString& slug, const QString& name, AppStore& store);
 

@@ -29,6 +29,11 @@ struct KeyHooks {
     std::function<bool(QWidget* focus)> copyTranscriptSelection;
     // The widget is the new-chat recipient field.
     std::function<bool(QWidget* focus)> isRecipientField;
+    // A viewer's or dialog's own keys answered this press at its shortcut
+    // override. With a screen reader listening, the press itself was held
+    // and comes again later as a copy with no time stamp, when the viewer
+    // that answered it may be gone: the copy goes to nobody.
+    std::function<void(const QKeyEvent& answered)> pressAnswered;
 };
 
 } // namespace pelmar

@@ -151,6 +151,10 @@ void PluginsModel::resetBrowsing()
     setSetup(std::nullopt);
     setExpanded({});
     clearNotice();
+    // A consent the window asked goes with it: with the window closed, its
+    // Connect would go on with a setup page nobody sees.
+    if (m_connector)
+        m_connector->dismissAskedBy(this);
 }
 
 void PluginsModel::clearLoaded()

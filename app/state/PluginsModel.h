@@ -137,7 +137,8 @@ public:
     // section while that section exists.
     QList<PluginEntry> marketplaceEntries() const;
 
-    // Back to the list's start; loaded data stays.
+    // Back to the list's start, with no consent of the window's asked;
+    // loaded data stays.
     void resetBrowsing();
     // Browsing reset and everything loaded forgotten but the logos.
     void clearLoaded();

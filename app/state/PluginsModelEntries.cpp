@@ -44,8 +44,8 @@ void PluginsModel::connectEntry(const PluginEntry& entry, const std::optional<QS
         return;
     QPointer<PluginsModel> self(this);
     if (!entry.connectorList().isEmpty() && m_connector) {
-        m_connector->askConsent(entry.displayName, m_store,
-                                [self, entry, agentId] { return addEntryFor(self, entry, agentId); });
+        m_connector->askConsent(
+            entry.displayName, m_store, [self, entry, agentId] { return addEntryFor(self, entry, agentId); }, this);
         return;
     }
     if (entry.connectorList().isEmpty())

@@ -134,8 +134,8 @@ void PluginsModel::connectAccount(const PluginServer& server, const QString& acc
     if (!m_connector)
         return;
     QPointer<PluginsModel> self(this);
-    m_connector->askConsent(server.name, m_store,
-                            [self, server, accountKey] { return signInAccountFor(self, server, accountKey); });
+    m_connector->askConsent(
+        server.name, m_store, [self, server, accountKey] { return signInAccountFor(self, server, accountKey); }, this);
 }
 
 QCoro::Task<> PluginsModel::signInAccount(PluginServer server, QString accountKey)

@@ -66,19 +66,36 @@ bool ViewerKeys::eventFilter(QObject* watched, QEvent* event)
     }
     const ulong timestamp = key.timestamp();
     const int code = key.key();
+    // A screen reader's bridge holds each press of the window system that
+    // was answered at its override, and posts a copy of it again, with no
+    // time stamp, and an override of its own: the same press, answered.
+    if (m_decided.pending && m_decided.timestamp != 0 && timestamp == 0 && m_decided.key == code
+        && m_decided.modifiers == key.modifiers() && (override || !key.spontaneous())) {
+        if (!override) {
+            m_decided.event = event;
+            m_decided.pending = false;
+        } else if (m_decided.used) {
+            event->accept();
+        }
+        return m_decided.used;
+    }
     // A press from the keyboard always comes after its shortcut override.
     // One whose override this object never saw was already on its way
     // when the viewer opened (the Enter that ran a command asking this
     // dialog, say): it is not the viewer's to answer.
     if (!override && key.spontaneous()) {
-        m_decided = Decided{event, timestamp, code, false, false};
+        m_decided = Decided{event, timestamp, code, key.modifiers(), false, false};
         return false;
     }
     QPointer<ViewerKeys> self(this);
+    // The window's, not this object's: the handler may free this.
+    const KeyHooks& hooks = m_locks.hooks;
     const bool used = deliver(watched, key);
+    if (used && override && timestamp != 0 && hooks.pressAnswered)
+        hooks.pressAnswered(key);
     if (!self)
         return used;
-    m_decided = Decided{event, timestamp, code, used, override};
+    m_decided = Decided{event, timestamp, code, key.modifiers(), used, override};
     if (used && override)
         event->accept();
     return used;

@@ -65,6 +65,7 @@ private:
         const QEvent* event = nullptr;
         ulong timestamp = 0;
         int key = 0;
+        Qt::KeyboardModifiers modifiers;
         bool used = false;
         // The override was decided and its press has not come yet.
         bool pending = false;

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace pelmar {
 
 namespace {
@@ -38,7 +40,8 @@ DialogKeyboard::DialogKeyboard(QWidget* dialog, const QString& name) : QObject(d
     // control of its own that hides hands it on to the next in the chain,
     // which may lie behind): it comes back in.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!m_takesOnShow || !m_dialog || !m_dialog->isVisible() || !now || now->window() != m_dialog->window())
+        if (!m_takesOnShow || m_letGo || !m_dialog || !m_dialog->isVisible() || !now
+            || now->window() != m_dialog->window())
             return;
         if (shownDialogOf(now) || QApplication::activePopupWidget() || !isBehind(now))
             return;
@@ -80,6 +83,12 @@ QList<QWidget*> DialogKeyboard::stops() const
         if (m_dialog->isAncestorOf(at) && isStop(at))
             found.append(at);
     }
+    if (m_last) {
+        for (QWidget* last : m_last()) {
+            if (last && found.removeOne(last))
+                found.append(last);
+        }
+    }
     return found;
 }
 
@@ -102,7 +111,7 @@ bool DialogKeyboard::isBehind(const QWidget* widget) const
 
 void DialogKeyboard::takeKeyboard()
 {
-    if (!m_dialog || !m_dialog->isVisible())
+    if (!m_dialog || !m_dialog->isVisible() || m_letGo)
         return;
     QWidget* target = m_first ? m_first() : nullptr;
     if (!target || !target->isVisible() || !holds(target)) {
@@ -122,9 +131,18 @@ void DialogKeyboard::takeKeyboard()
     target->setFocus(Qt::OtherFocusReason);
 }
 
+void DialogKeyboard::letGo()
+{
+    if (!m_dialog || m_letGo)
+        return;
+    giveBack();
+    m_letGo = true;
+    FocusReturn::markHolder(m_dialog, false);
+}
+
 void DialogKeyboard::giveBack()
 {
-    if (!m_dialog)
+    if (!m_dialog || m_letGo)
         return;
     QWidget* focus = m_dialog->window()->focusWidget();
     if (focus && !holds(focus) && focus->isVisible())
@@ -144,6 +162,8 @@ bool DialogKeyboard::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (watched == m_dialog) {
         if (event->type() == QEvent::Show) {
+            if (std::exchange(m_letGo, false))
+                FocusReturn::markHolder(m_dialog);
             QWidget* focus = m_dialog->window()->focusWidget();
             if (!holds(focus)) {
                 m_before = focus;
@@ -163,7 +183,7 @@ bool DialogKeyboard::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (event->type() != QEvent::KeyPress || !m_dialog->isVisible())
+    if (event->type() != QEvent::KeyPress || !m_dialog->isVisible() || m_letGo)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)

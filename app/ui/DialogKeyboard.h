@@ -30,6 +30,10 @@ public:
     // Where the keyboard goes when the dialog hides and what had it before
     // is gone or hidden.
     void setFallback(std::function<QWidget*()> fallback) { m_fallback = std::move(fallback); }
+    // Controls Tab reaches after all the others, in this order, wherever
+    // they stand in the window's chain (a panel's column foot and close
+    // button after the page it shows, whose controls are made later).
+    void setLast(std::function<QList<QWidget*>()> last) { m_last = std::move(last); }
     // Leaves Tab to the dialog's own handling (a palette steps its tabs
     // with it).
     void setKeepsTab(bool keeps) { m_keepsTab = keeps; }
@@ -47,6 +51,10 @@ public:
     QList<QWidget*> stops() const;
     // Takes the keyboard onto the first control now.
     void takeKeyboard();
+    // Gives the keyboard back now, as the dialog's hiding would, and holds
+    // it no more until the dialog shows again: a card on its way out, still
+    // drawn while it fades, takes no keys.
+    void letGo();
 
     static bool isStop(const QWidget* widget);
 
@@ -65,9 +73,12 @@ private:
     bool m_beforeByKeys = false;
     std::function<QWidget*()> m_first;
     std::function<QWidget*()> m_fallback;
+    std::function<QList<QWidget*>()> m_last;
     std::function<bool(QWidget*, bool)> m_stepWithin;
     bool m_keepsTab = false;
     bool m_takesOnShow = true;
+    // Let go of on its way out: it holds nothing until it shows again.
+    bool m_letGo = false;
 };
 
 } // namespace pelmar

@@ -49,9 +49,9 @@ bool FocusReturn::mayReturn(const QWidget* widget, bool byKeys)
     return !neverReturn(widget) && (byKeys || !markedUp(widget, byKeysProperty));
 }
 
-void FocusReturn::markHolder(QWidget* widget)
+void FocusReturn::markHolder(QWidget* widget, bool holds)
 {
-    widget->setProperty(holderProperty, true);
+    widget->setProperty(holderProperty, holds);
 }
 
 bool FocusReturn::isHolder(const QWidget* widget)

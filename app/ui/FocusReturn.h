@@ -28,8 +28,9 @@ void markReturnByKeysOnly(QWidget* widget);
 // there.
 bool mayReturn(const QWidget* widget, bool byKeys);
 
-// A layer or sheet that keeps the keyboard while it shows.
-void markHolder(QWidget* widget);
+// A layer or sheet that keeps the keyboard while it shows (no more once
+// unmarked: one on its way out).
+void markHolder(QWidget* widget, bool holds = true);
 bool isHolder(const QWidget* widget);
 // The holders of `window` that show now, outermost first.
 QList<QWidget*> shownHolders(const QWidget* window);

@@ -52,6 +52,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace FocusJourneys {
@@ -214,8 +215,8 @@ protected:
 };
 
 // Ctrl+, lands on the shown page's row, never on "Log out"; Space there
-// keeps the overlay and asks nothing. "Log out" comes last of the column
-// by Tab. Help & support's rows are reached by Tab, Return on "Send
+// keeps the overlay and asks nothing. Tab goes from the row into the page,
+// "Log out" and "Close" coming after it. Help & support's rows are reached by Tab, Return on "Send
 // feedback" opens its sheet, and Escape gives the keyboard back to the row.
 TEST_F(FocusJourney, SettingsLandOnAnOrdinaryControlAndTabReachesSendFeedback)
 {
@@ -230,13 +231,22 @@ TEST_F(FocusJourney, SettingsLandOnAnOrdinaryControlAndTabReachesSendFeedback)
     EXPECT_TRUE(context().settingsState().isOpen());
     EXPECT_FALSE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) << "Space asked to sign out";
 
-    // The pages' rows are one stop: Tab goes from the shown page's row
-    // straight to "Log out", below them, and Shift+Tab comes back to it.
+    // The pages' rows are one stop: Tab goes from the shown page's row into
+    // the page it shows, before "Log out" and "Close", and Shift+Tab comes
+    // back to the row.
     input.chord({"Tab"});
-    EXPECT_TRUE(waitFor([&] { return focus() == nav->logOut(); }, "Tab on to Log out"))
+    EXPECT_TRUE(waitFor([&] { return focus() && panel->scrollArea()->isAncestorOf(focus()); }, "Tab into the page"))
         << "Tab went to " << (focus() ? focus()->accessibleName().toStdString() : "nothing");
     input.chord({"Shift_L", "Tab"});
     ASSERT_TRUE(waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "back on General"));
+    // Back from the rows, round to "Close" and "Log out".
+    input.chord({"Shift_L", "Tab"});
+    EXPECT_TRUE(waitFor([&] { return focus() == panel->closeButton(); }, "Shift+Tab round to Close"));
+    input.chord({"Shift_L", "Tab"});
+    EXPECT_TRUE(waitFor([&] { return focus() == nav->logOut(); }, "Shift+Tab on to Log out"));
+    input.chord({"Tab"});
+    input.chord({"Tab"});
+    ASSERT_TRUE(waitFor([&] { return focus() == nav->entry(SettingsState::Page::general); }, "Tab round to General"));
 
     // Down the rows by the arrows, to Help & support, and Return shows it;
     // then Tab to "Send feedback" within the page's few controls.
@@ -387,7 +397,8 @@ TEST_F(FocusJourney, SigningOutFromSettingsPutsTheKeyboardOnTheSignInCardsFirstC
     ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
     SettingsPanel* panel = openSettings();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return focus() == panel->nav()->logOut(); }, 4));
+    // "Log out" and "Close" come last: Shift+Tab from the pages' row.
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return focus() == panel->nav()->logOut(); }, 4));
     input.chord({"space"});
     confirmSignOutByReturn();
     expectSignInKeyboard();
@@ -691,7 +702,7 @@ TEST_F(FocusJourney, EveryViewOpenedByKeysGivesTheKeyboardBackWhenItCloses)
              SettingsPanel* panel = openSettings();
              if (!panel)
                  return false;
-             if (!pressUntil({"Tab"}, [&] { return focus() == panel->nav()->logOut(); }, 4))
+             if (!pressUntil({"Shift_L", "Tab"}, [&] { return focus() == panel->nav()->logOut(); }, 4))
                  return false;
              input.chord({"space"});
              return true;

@@ -106,6 +106,13 @@ public:
     // How often the still lines have been drawn afresh (see `StillKey`).
     int stillDrawn() const { return m_stillDrawn; }
 
+    // The keyboard's way through the chart: the nodes drawn, in roster
+    // order, then the lines; and the one it is on (the first node when it
+    // comes in).
+    QList<NetworkPick> keyOrder() const;
+    const std::optional<NetworkPick>& keyed() const { return m_keyed; }
+    void setKeyed(const NetworkPick& element);
+
     // For assistive technology: the lines then the nodes drawn now, and
     // a number that changes whenever that list may have.
     QList<NetworkPick> drawnElements() const;
@@ -131,6 +138,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The keys (NetworkStageKeys.cpp): Tab, Shift+Tab and the arrows go
+    // from element to element, Home and End to the ends, Return and Space
+    // do what a click does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Hit {
@@ -160,6 +174,14 @@ private:
     QAccessible::State elementState(const Key& key) const override;
     QStringList elementActions(const Key& key) const override;
     void doElementAction(const Key& key, const QString& action) override;
+    std::optional<Key> focusKey() const override;
+    // Tells a reader where the keyboard is, when it is on the stage.
+    void tellKeyed();
+    // The keyboard's element, again, when what the chart draws changed.
+    void keepKeyed();
+    // The ring around the keyboard's node, or its line drawn in the ring's
+    // colour (with `lines`, under the nodes).
+    void paintKeyRing(QPainter& painter, bool lines);
 
     mutable QList<NetworkPick> m_readDrawn;
     mutable std::optional<quint64> m_readDrawnFor;
@@ -224,6 +246,7 @@ private:
     QHash<QString, NetworkNode::Text> m_texts;
     QHash<QString, AgentNetwork::Activity> m_activity;
     std::optional<NetworkPick> m_pick;
+    std::optional<NetworkPick> m_keyed;
     AgentNetwork::View m_view;
     std::optional<AgentNetwork::View> m_dragStart;
     std::optional<AgentNetwork::View> m_pinchStart;

@@ -5,6 +5,7 @@
 #include "app/connectors/private/PluginsList.h"
 #include "app/kit/PlateGroup.h"
 #include "app/shell/ViewParts.h"
+#include "app/signin/ConnectConsentLayer.h"
 #include "app/state/DesktopConnector.h"
 #include "app/state/PluginsState.h"
 #include "app/ui/Announcer.h"
@@ -54,11 +55,19 @@ protected:
     PluginsState& state = h.context->plugins();
     PluginsModel& model = state.model();
     std::unique_ptr<PluginsLayer> layer;
+    // The window the layers lie in, when a test puts the consent card over
+    // the connectors window as the window does.
+    std::unique_ptr<QWidget> host;
+    ConnectConsentLayer* consent = nullptr;
 
     void SetUp() override { model.setStore(&h.store()); }
     void TearDown() override
     {
+        // A layer in the host window goes with it.
+        if (host)
+            (void)layer.release();
         layer.reset();
+        host.reset();
         h.advance(1h);
     }
 
@@ -83,10 +92,18 @@ protected:
         answer("listEffectivePlugins", JSON::array({}));
         runDetached(model.refresh(std::nullopt));
         h.advance(1s);
-        layer = std::make_unique<PluginsLayer>(pluginsParts(*h.context));
+        layer = std::make_unique<PluginsLayer>(pluginsParts(*h.context), host.get());
         layer->resize(1040, 760);
-        layer->show();
-        QApplication::setActiveWindow(layer.get());
+        QWidget* window = host ? host.get() : layer.get();
+        if (host) {
+            host->resize(1040, 760);
+            // The consent card lies over every layer of the window.
+            consent = new ConnectConsentLayer(h.context->theme(), h.context->keyHooks(), h.context->connector(),
+                                              h.context->browserSignIns(), host.get());
+            consent->setGeometry(host->rect());
+        }
+        window->show();
+        QApplication::setActiveWindow(window);
         state.open();
         h.advance(0ms);
         ASSERT_TRUE(layer->panel());
@@ -310,6 +327,103 @@ TEST_F(ConnectorsKeysTest, ReturnInTheSearchOpensTheFirstResult)
     QTest::keyClicks(field, QStringLiteral("zzz"));
     press(Qt::Key_Return);
     EXPECT_TRUE(model.path().isEmpty());
+}
+
+// The consent card of a connector's page takes the keyboard onto Connect;
+// Tab goes round Connect and Cancel and never reaches the page beneath;
+// Return on Cancel cancels; each way out gives the keyboard back to the
+// page's "Connect" at once, before the card has faded, and Return on
+// Connect connects.
+TEST_F(ConnectorsKeysTest, TheConsentCardHoldsTheKeyboardAndGivesItBackToConnect)
+{
+    host = std::make_unique<QWidget>();
+    open();
+    DesktopConnector& connector = h.context->connector();
+    QLineEdit* field = layer->panel()->bar()->search()->field();
+    QTest::keyClicks(field, QStringLiteral("stripe"));
+    press(Qt::Key_Return);
+    QAbstractButton* pill = nullptr;
+    for (QAbstractButton* button : layer->panel()->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == u"Connect STRIPE" && button->isVisible())
+            pill = button;
+    ASSERT_TRUE(pill) << "the page's Connect";
+    pill->setFocus(Qt::TabFocusReason);
+
+    auto ask = [&] {
+        press(Qt::Key_Space);
+        ASSERT_TRUE(connector.asking());
+        ASSERT_TRUE(consent->dialog());
+    };
+    ask();
+    ConnectConsentDialog* dialog = consent->dialog();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->connectButton());
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(dialog);
+    EXPECT_EQ(card->role(), QAccessible::Dialog);
+    EXPECT_EQ(card->text(QAccessible::Name), "Connect STRIPE");
+    EXPECT_TRUE(card->state().modal);
+    const QList<QWidget*> round{dialog->closeButton(), dialog->connectButton(), dialog->closeButton()};
+    for (QWidget* next : round) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->accessibleName().toStdString();
+    }
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->connectButton());
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->closeButton());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog->closeButton())->text(QAccessible::Name), "Cancel");
+
+    press(Qt::Key_Return);
+    EXPECT_FALSE(connector.asking()) << "Return on Cancel cancels";
+    EXPECT_FALSE(model.adding()) << "nothing was connected";
+    EXPECT_EQ(QApplication::focusWidget(), pill) << "the keyboard back on Connect as the card leaves";
+
+    ask();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(connector.asking());
+    EXPECT_EQ(QApplication::focusWidget(), pill);
+    // Tab goes on in the page, not into the card on its way out.
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(layer->panel()->pages()->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_TRUE(waitUntil([&] { return !consent->isVisible(); })) << "the card and its dim gone";
+
+    pill->setFocus(Qt::TabFocusReason);
+    ask();
+    QStringList added;
+    QObject::connect(&model, &PluginsModel::addingChanged, consent, [&] {
+        if (model.adding())
+            added.append(*model.adding());
+    });
+    press(Qt::Key_Return);
+    EXPECT_FALSE(connector.asking());
+    EXPECT_EQ(added, QStringList{"stripe"}) << "Return on Connect connects";
+}
+
+// A consent the connectors window asked goes when the window closes, by
+// whatever way it closes: nothing of it stays over the window, the keys
+// are the window's again, and a question a chat's card asked stays.
+TEST_F(ConnectorsKeysTest, ClosingTheWindowTakesTheConsentItAskedWithIt)
+{
+    host = std::make_unique<QWidget>();
+    open();
+    DesktopConnector& connector = h.context->connector();
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setLit(QStringLiteral("entry:stripe"));
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(connector.asking());
+    ASSERT_TRUE(consent->dialog());
+    state.close();
+    EXPECT_FALSE(connector.asking());
+    EXPECT_FALSE(h.context->keyHooks().consentAsking());
+    EXPECT_TRUE(waitUntil([&] { return !consent->isVisible(); })) << "the card stays painted over the window";
+
+    // A card's question is not the window's.
+    state.open();
+    h.advance(0ms);
+    connector.askConsent(QStringLiteral("Acme"), nullptr, []() -> QCoro::Task<> { co_return; });
+    state.close();
+    EXPECT_TRUE(connector.asking());
+    connector.dismiss();
 }
 
 } // namespace ConnectorsKeysTests

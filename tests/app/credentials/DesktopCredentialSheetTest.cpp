@@ -234,7 +234,8 @@ TEST_F(CredentialSheetFixture, DeletingAsksFirstAndAFailureKeepsTheSheetWithoutA
     auto sheet = this->sheet(DesktopCredentialEdit::of(entry(login("e1", "Bank", "bank.example", "me"))), model);
     EXPECT_EQ(sheet->deleteRow()->title(), "Delete Login");
 
-    sheet->confirmDelete();
+    // Space on the row asks, as a click does.
+    QTest::keyClick(sheet->deleteRow(), Qt::Key_Space);
     ASSERT_TRUE(sheet->deleteAlert());
     EXPECT_EQ(sheet->deleteAlert()->text(), "Delete this login?");
     EXPECT_EQ(sheet->deleteAlert()->informativeText(), "Your agents won't be able to use it anymore.");

@@ -1,6 +1,7 @@
 #include "app/feedback/DesktopFeedbackSheet.h"
 #include "app/feedback/private/FeedbackSheetParts.h"
 #include "app/kit/SettingsBlocks.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Controls.h"
 #include "app/ui/ProminentButton.h"
 #include "app/ui/Theme.h"
@@ -9,6 +10,7 @@
 #include "core/store/ServiceLink.h"
 
 #include "app/AppHarness.h"
+#include "app/ReaderListening.h"
 #include "support/FakeBackend.h"
 
 #include <QApplication>
@@ -250,6 +252,70 @@ TEST_F(FeedbackSheetTest, SendingOnceAndTheOutcomes)
     EXPECT_TRUE(sheet->pageTexts().contains("Feedback sent"));
     key(sheet.get(), Qt::Key_Return);
     EXPECT_EQ(closed.size(), 1);
+}
+
+// By keys: the question holds the keyboard on "Include and Continue", Tab
+// goes round its two buttons and Return answers as the one it is on says;
+// on every page Tab stays in the sheet; "Send Feedback" is a stop after the
+// message, Return on it sends, and the thanks are told to a reader, as a
+// failure's words are.
+TEST_F(FeedbackSheetTest, TabStaysInEachPageAndTheOutcomeIsTold)
+{
+    ReaderListening reader;
+    signIn(JSON::array({JSON::object({{"id", "a1"}, {"name", "Ada"}})}));
+    QApplication::setActiveWindow(&window);
+    auto focus = [] { return QApplication::focusWidget(); };
+    // Tab round `sheet` from where the keyboard is: every stop, in order,
+    // until it comes back.
+    auto round = [&](DesktopFeedbackSheet& sheet) {
+        QList<QWidget*> stops{focus()};
+        for (int i = 0; i < 40; ++i) {
+            key(focus(), Qt::Key_Tab);
+            EXPECT_TRUE(focus() && sheet.isAncestorOf(focus())) << "Tab left the sheet";
+            if (!focus() || focus() == stops.constFirst())
+                break;
+            stops.append(focus());
+        }
+        EXPECT_EQ(focus(), stops.constFirst()) << "Tab never came round";
+        return stops;
+    };
+
+    auto issue = open(Kind::issue);
+    h.advance(0ms);
+    EXPECT_EQ(focus(), issue->primaryButton()) << "the question holds the keyboard on Include and Continue";
+    EXPECT_EQ(round(*issue), (QList<QWidget*>{issue->primaryButton(), issue->secondaryButton()}));
+    key(focus(), Qt::Key_Tab);
+    key(focus(), Qt::Key_Return);
+    EXPECT_EQ(issue->page(), Page::issue);
+    EXPECT_FALSE(issue->report().includesDiagnostics) << "Return on Don't Include and Continue included";
+    EXPECT_EQ(focus(), issue->editor()->field());
+    issue->editor()->setText(QStringLiteral("It froze"));
+    EXPECT_TRUE(round(*issue).contains(issue->primaryButton())) << "Submit is no stop";
+    issue.reset();
+
+    auto sheet = open(Kind::feedback);
+    h.advance(0ms);
+    ASSERT_EQ(focus(), sheet->editor()->field());
+    sheet->editor()->setText(QStringLiteral("Hello"));
+    const QList<QWidget*> stops = round(*sheet);
+    ASSERT_EQ(stops.size(), 3) << "the message, the agent, Send Feedback";
+    EXPECT_EQ(stops.constLast(), sheet->primaryButton());
+    EXPECT_EQ(sheet->primaryButton()->text(), "Send Feedback");
+
+    backend->fail("api:feedback", PelmarAPIError(QStringLiteral("Server down"), 503));
+    sheet->primaryButton()->setFocus(Qt::TabFocusReason);
+    key(focus(), Qt::Key_Return);
+    ASSERT_TRUE(settle(*sheet));
+    EXPECT_EQ(Announcer::lastSaid(sheet.get()),
+              QStringLiteral("Couldn\u2019t send it. Check your connection and try again."));
+    backend->answer("api:feedback", JSON::object({}));
+    sheet->primaryButton()->setFocus(Qt::TabFocusReason);
+    key(focus(), Qt::Key_Return);
+    ASSERT_TRUE(settle(*sheet));
+    EXPECT_EQ(sheet->page(), Page::done);
+    EXPECT_EQ(Announcer::lastSaid(sheet.get()), "Feedback sent");
+    EXPECT_EQ(focus(), sheet->primaryButton()) << "the keyboard on Done";
+    EXPECT_EQ(round(*sheet), QList<QWidget*>{sheet->primaryButton()});
 }
 
 TEST_F(FeedbackSheetTest, SignedOutASendFailsInPlainWords)

@@ -1,12 +1,14 @@
 #include "app/kit/SettingsBlocks.h"
 
 #include "../AppHarness.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/Look.h"
 #include "app/ui/Spinner.h"
 #include "app/ui/Theme.h"
 #include "core/store/ServiceLink.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -96,6 +98,47 @@ TEST_F(SettingsBlocksTest, ABusyRowSpinsAndIgnoresClicksADisabledOneFades)
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&row, &enter);
     EXPECT_FALSE(row.showsHoverFill());
+}
+
+// An action row is a button to the keyboard and to assistive technology:
+// a stop of Tab, named by its title (following it), pressed by Space,
+// Return and Enter as by a click; neither busy nor disabled takes a press,
+// and a disabled row is no stop.
+TEST_F(SettingsBlocksTest, AnActionRowIsAButtonTheKeysPress)
+{
+    SettingsActionRow row(theme(), QStringLiteral("Add Credits"));
+    row.resize(400, 56);
+    row.show();
+    QSignalSpy clicks(&row, &SettingsActionRow::clicked);
+    EXPECT_TRUE(DialogKeyboard::isStop(&row));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), "Add Credits");
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(&row, key);
+    EXPECT_EQ(clicks.size(), 3);
+    QTest::keyClick(&row, Qt::Key_A);
+    QTest::keyClick(&row, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks.size(), 3);
+    row.setTitle(QStringLiteral("Opening…"));
+    EXPECT_EQ(element->text(QAccessible::Name), "Opening…");
+
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "disabled");
+        busy ? row.setBusy(true) : row.setDisabled(true);
+        // No key reaches it, nor a click, nor a reader's press.
+        EXPECT_FALSE(row.isEnabled());
+        QTest::mouseClick(&row, Qt::LeftButton);
+        if (QAccessibleActionInterface* actions = element->actionInterface())
+            actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(clicks.size(), 3);
+        EXPECT_TRUE(element->state().disabled);
+        EXPECT_FALSE(DialogKeyboard::isStop(&row));
+        busy ? row.setBusy(false) : row.setDisabled(false);
+    }
+    QTest::keyClick(&row, Qt::Key_Space);
+    EXPECT_EQ(clicks.size(), 4);
 }
 
 TEST_F(SettingsBlocksTest, TheMenuPicksOnlyAnotherEnabledValue)

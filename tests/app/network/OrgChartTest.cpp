@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -558,6 +559,81 @@ TEST_F(OrgChart, NodesAndLinesAreAccessibleButtons)
     EXPECT_EQ(named("Cy details"), nullptr);
     EXPECT_EQ(named("Cy is a member of Crew"), nullptr);
     EXPECT_EQ(network->childCount(), 3 + 3 + 1);
+}
+
+// The chart by keys: given the keyboard it lands on its first node; Tab,
+// Shift+Tab and the arrows go through the nodes then the lines, one a
+// press, each the focused element a reader is told of; past the last Tab
+// leaves the chart, and Shift+Tab comes back to it. Return and Space do
+// what a click does; Escape clears the pick, then closes the chart.
+TEST_F(OrgChart, TheKeysGoThroughNodesAndLinesAndActAsAClick)
+{
+    open();
+    auto* after = new QPushButton(QStringLiteral("After"), &top);
+    after->setFocusPolicy(Qt::TabFocus);
+    after->show();
+    chart->setFocus(Qt::OtherFocusReason);
+    h.advance(0ms);
+    ASSERT_TRUE(stage().hasFocus());
+    const QList<NetworkPick> order = stage().keyOrder();
+    ASSERT_EQ(order.size(), 8) << "four nodes, then four lines";
+    EXPECT_EQ(order.first(), NetworkPick::agent("ada"));
+    EXPECT_EQ(order[4].kind, NetworkPick::Kind::edge);
+    EXPECT_EQ(stage().keyed(), order.first());
+    QAccessibleInterface* network = QAccessible::queryAccessibleInterface(&stage());
+    auto focusedName = [&] {
+        for (int i = 0; i < network->childCount(); ++i)
+            if (QAccessibleInterface* child = network->child(i); child && child->state().focused)
+                return child->text(QAccessible::Name);
+        return QString();
+    };
+    EXPECT_EQ(focusedName(), "Ada details");
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers held = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, held);
+        h.advance(0ms);
+    };
+    QStringList heard{focusedName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(stage().keyed(), order[i]) << i;
+        heard.append(focusedName());
+    }
+    EXPECT_EQ(heard.mid(0, 4), (QStringList{"Ada details", "Bo details", "Cy details", "Crew details"}));
+    EXPECT_TRUE(heard.contains("Conversation between Ada and Bo")) << heard.join(u", ").toStdString();
+    EXPECT_TRUE(heard.contains("Cy is a member of Crew")) << heard.join(u", ").toStdString();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "Tab past the last element leaves the chart";
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(stage().hasFocus());
+    EXPECT_EQ(stage().keyed(), order.last()) << "Shift+Tab comes back to the last element";
+    const struct {
+        Qt::Key key;
+        qsizetype to;
+    } moves[] = {{Qt::Key_Left, 6}, {Qt::Key_Up, 5}, {Qt::Key_Home, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 2},
+                 {Qt::Key_End, 7}};
+    for (const auto& move : moves) {
+        press(move.key);
+        EXPECT_EQ(stage().keyed(), order[move.to]) << move.key;
+    }
+    EXPECT_EQ(focusedName(), heard.constLast());
+
+    // Return on a node opens its card, as a click does, and closes it again.
+    press(Qt::Key_Home);
+    EXPECT_EQ(focusedName(), "Ada details");
+    press(Qt::Key_Return);
+    EXPECT_EQ(stage().pick(), NetworkPick::agent("ada"));
+    EXPECT_NE(stage().card(), nullptr);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(stage().pick());
+    // Space on a line picks it; Escape clears the pick, the next closes.
+    press(Qt::Key_End);
+    press(Qt::Key_Space);
+    EXPECT_EQ(stage().pick(), order.last());
+    escape();
+    EXPECT_FALSE(stage().pick());
+    EXPECT_TRUE(h.context->window().orgChart());
+    escape();
+    EXPECT_FALSE(h.context->window().orgChart());
 }
 
 // --- Cards -------------------------------------------------------------------

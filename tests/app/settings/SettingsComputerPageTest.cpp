@@ -218,6 +218,12 @@ TEST_F(SettingsComputerPageTest, RecoveryAsksAndStandsDownWhenItCannotRun)
     QTest::mouseClick(agents->recoverRow(), Qt::LeftButton);
     EXPECT_EQ(window().computerAsk(), (ComputerAsk{ComputerAsk::Kind::recover, false}));
     window().setComputerAsk(std::nullopt);
+    // By keys as by a click: Return and Space ask the same.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        QTest::keyClick(agents->recoverRow(), key);
+        EXPECT_EQ(window().computerAsk(), (ComputerAsk{ComputerAsk::Kind::recover, false}));
+        window().setComputerAsk(std::nullopt);
+    }
 
     // The connection drops: the driver recovers by itself.
     h.service().apply(BackendEvent::Connection{false});

@@ -1,16 +1,20 @@
 #include "app/settings/SettingsLayer.h"
 
 #include "../AppHarness.h"
+#include "../ReaderListening.h"
+#include "app/kit/SettingsBlocks.h"
 #include "app/settings/private/PendingAlert.h"
 #include "app/shell/ViewParts.h"
 #include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SettingsState.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Controls.h"
 #include "core/account/UsageLoad.h"
 #include "desktop/DesktopUpdates.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -210,20 +214,68 @@ TEST_F(SettingsOverlayTest, TheColumnListsThePagesAndMarksTheCurrentOne)
     EXPECT_FALSE(settings().isOpen());
 }
 
-// Tab from the close button goes into the page, onto its first control:
-// the page's scroll view is no silent stop between them.
-TEST_F(SettingsOverlayTest, TabFromCloseReachesThePagesFirstControl)
+// Tab from the pages' row goes into the page, onto its first control: the
+// page's scroll view is no silent stop between them.
+TEST_F(SettingsOverlayTest, TabFromThePagesRowReachesThePagesFirstControl)
 {
     settings().open(Page::general);
     QApplication::setActiveWindow(&window);
     SettingsPanel* panel = layer->panel();
-    panel->closeButton()->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), panel->closeButton());
+    ASSERT_EQ(QApplication::focusWidget(), panel->nav()->entry(Page::general));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* next = QApplication::focusWidget();
     ASSERT_TRUE(next);
+    EXPECT_TRUE(panel->scrollArea()->isAncestorOf(next)) << next->metaObject()->className();
     EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(next)) << next->metaObject()->className();
     EXPECT_FALSE(next->accessibleName().isEmpty()) << next->metaObject()->className();
+}
+
+// A page chosen by its row and Return is heard by its title; Tab then goes
+// through the page, each action row a stop named as it reads, before "Log
+// out" and the close button, and round to the row again.
+TEST_F(SettingsOverlayTest, TabGoesThroughThePageBeforeLogOutAndClose)
+{
+    ReaderListening reader;
+    settings().open(Page::general);
+    QApplication::setActiveWindow(&window);
+    SettingsPanel* panel = layer->panel();
+    const struct {
+        Page page;
+        QStringList actions;
+    } cases[] = {{Page::usage, {"Upgrade to Max", "Add Credits"}}, {Page::computer, {"Recover Pelmar's Computer"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SettingsState::title(c.page).toStdString());
+        SettingsNavEntry* row = panel->nav()->entry(c.page);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            h.advance(500ms);
+        ASSERT_EQ(settings().page(), c.page);
+        EXPECT_EQ(Announcer::lastSaid(&window), SettingsState::title(c.page));
+        ASSERT_EQ(QApplication::focusWidget(), row) << "the keyboard stays on the row";
+
+        QList<QWidget*> visited;
+        for (int i = 0; i < 40 && (visited.isEmpty() || visited.constLast() != row); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.append(QApplication::focusWidget());
+        }
+        ASSERT_EQ(visited.constLast(), row) << "Tab never came round";
+        ASSERT_GE(visited.size(), 3);
+        EXPECT_EQ(visited[visited.size() - 3], panel->nav()->logOut());
+        EXPECT_EQ(visited[visited.size() - 2], panel->closeButton());
+        QStringList actions;
+        for (QWidget* stop : visited) {
+            EXPECT_TRUE(layer->isAncestorOf(stop)) << "Tab left Settings";
+            if (auto* action = qobject_cast<SettingsActionRow*>(stop)) {
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(action)->role(), QAccessible::Button);
+                actions.append(QAccessible::queryAccessibleInterface(action)->text(QAccessible::Name));
+            }
+        }
+        EXPECT_EQ(actions, c.actions);
+        // Shift+Tab from the row goes back round: the close button.
+        QTest::keyClick(row, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), panel->closeButton());
+    }
 }
 
 TEST_F(SettingsOverlayTest, LogOutAsksFirst)

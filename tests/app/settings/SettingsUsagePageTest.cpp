@@ -447,6 +447,52 @@ TEST_F(SettingsUsagePageTest, OneBillingActionAtATime)
     h.advance(0ms);
 }
 
+// The rows act by keys as by a click: Return on "Cancel Trial" asks first,
+// Space on "Start Plan Now" opens its portal; on an active plan, Return on
+// "Add Credits" and Space on "Upgrade to Max" open theirs.
+TEST_F(SettingsUsagePageTest, TheActionRowsArePressedByKeysAsByAClick)
+{
+    backend->setFallback("api:billing/portal", {JSON::object({{"portalUrl", "https://billing.test/p"}})});
+    backend->setFallback("api:user/quota", {JSON::object({{"tier", "pro"}, {"subscriptionStatus", "active"}})});
+    figures(JSON::object({{"tier", "standard"}, {"subscriptionStatus", "trialing"}, {"trialCancelable", true}}));
+    auto shown = page();
+    ManagePlanGroup* plan = shown->planGroup();
+    UsageGroup* usage = shown->usageGroup();
+    auto flow = [&] { return backend->lastArgs("api:billing/portal").find(u"body")->find(u"flow")->stringValue(); };
+
+    ASSERT_TRUE(usage->cancelTrialRow()->isVisible());
+    QTest::keyClick(usage->cancelTrialRow(), Qt::Key_Return);
+    QPointer<PendingAlert> alert = usage->cancelTrialAlert();
+    ASSERT_TRUE(alert) << "Return cancelled the trial without asking";
+    EXPECT_EQ(backend->count("dashboard:CancelTarnTrial"), 0);
+    QTest::keyClick(alert, Qt::Key_Escape);
+    h.advance(0ms);
+
+    ASSERT_TRUE(plan->startRow()->isVisible());
+    QTest::keyClick(plan->startRow(), Qt::Key_Space);
+    h.advance(0ms);
+    ASSERT_EQ(portals.opened.size(), 1u);
+    EXPECT_EQ(flow(), "start_now");
+    portals.close(0);
+    h.advance(0ms);
+
+    // The portal read the figures again: an active plan now.
+    ASSERT_TRUE(plan->creditsRow()->isVisible());
+    QTest::keyClick(plan->creditsRow(), Qt::Key_Return);
+    h.advance(0ms);
+    ASSERT_EQ(portals.opened.size(), 2u);
+    EXPECT_EQ(flow(), "credits");
+    portals.close(1);
+    h.advance(0ms);
+    ASSERT_EQ(plan->upgradeRow()->title(), "Upgrade to Max");
+    QTest::keyClick(plan->upgradeRow(), Qt::Key_Space);
+    h.advance(0ms);
+    ASSERT_EQ(portals.opened.size(), 3u);
+    EXPECT_EQ(flow(), "update_confirm");
+    portals.close(2);
+    h.advance(0ms);
+}
+
 TEST_F(SettingsUsagePageTest, CancellingTheTrialAsksFirstAndKeepsTheAlertOnFailure)
 {
     figures(JSON::object({{"tier", "standard"}, {"subscriptionStatus", "trialing"}, {"trialCancelable", true}}));

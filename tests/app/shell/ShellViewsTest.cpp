@@ -1,5 +1,6 @@
 #include "app/composer/MessageField.h"
 #include "app/network/OrgChartView.h"
+#include "app/network/private/NetworkStage.h"
 #include "app/state/KeyHooks.h"
 #include "app/pane/AgentPaneColumn.h"
 #include "app/pane/PanePage.h"
@@ -390,6 +391,59 @@ TEST_F(ShellOverDemo, EachKeyActsOnceWhetherOrNotAScreenReaderHoldsIt)
         EXPECT_EQ(state.selected(), order.at(1));
         if (bridge) {
             EXPECT_GT(bridge->held, 8) << "the keys went through the held path";
+        }
+    }
+}
+
+// A key a dialog's or a viewer's own keys answer acts once, whether or not
+// a screen reader holds it and posts it again, even when the dialog goes
+// with it: Escape on the recovery asked from Settings answers the question
+// and leaves Settings open; Escape in the org chart with a node picked
+// clears the pick and leaves the chart.
+TEST_F(ShellOverDemo, AKeyADialogAnswersActsOnceWhetherOrNotAScreenReaderHoldsIt)
+{
+    app.start();
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "a reader holding the keys" : "no reader");
+        MainScreen screen(*app.context);
+        screen.resize(1040, 760);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+        QApplication::setActiveWindow(&screen);
+        std::optional<HeldKeys> bridge;
+        if (reader)
+            bridge.emplace();
+        QWindow* window = screen.windowHandle();
+        auto press = [&](Qt::Key key) {
+            QTest::keyClick(window, key);
+            test::drainEvents();
+        };
+        SettingsState& settings = app.context->settingsState();
+        WindowState& state = app.context->window();
+
+        settings.open(SettingsState::Page::computer);
+        state.setComputerAsk(ComputerAsk{ComputerAsk::Kind::recover, false});
+        test::drainEvents();
+        ASSERT_TRUE(app.context->flags().computerDialogShown);
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(state.computerAsk());
+        EXPECT_TRUE(settings.isOpen()) << "one Escape closed the question and Settings";
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(settings.isOpen());
+
+        state.setOrgChart(true);
+        test::drainEvents();
+        auto* chart = screen.findChild<OrgChartView*>();
+        ASSERT_TRUE(chart);
+        const QString first = app.roster().agents().constFirst().id;
+        chart->stage()->setPick(NetworkPick::agent(first));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(state.orgChart()) << "one Escape cleared the pick and closed the chart";
+        EXPECT_FALSE(chart->stage()->pick());
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(state.orgChart());
+        if (bridge) {
+            EXPECT_GE(bridge->held, 4) << "the keys went through the held path";
         }
     }
 }
