@@ -254,15 +254,29 @@ FindBar::FindBar(Theme& theme, ChatControl& control, QWidget* parent)
     });
     // Every bump of the focus counter, and the first showing, takes the
     // keyboard and selects the query (after the update that asked).
-    auto focus = [this] {
-        if (!m_control || m_control->findFocus() == m_focused)
-            return;
-        m_focused = m_control->findFocus();
-        QTimer::singleShot(0, m_field, &FindField::takeFocus);
-    };
-    connect(&control, &ChatControl::findFocusChanged, this, focus);
-    focus();
+    connect(&control, &ChatControl::findFocusChanged, this, &FindBar::takeFocusAsked);
     refresh();
+}
+
+void FindBar::takeFocusAsked()
+{
+    // Only a bar that shows takes the keyboard: the bar made hidden with
+    // every chat pane would otherwise take it from wherever it was (the To
+    // field of a new chat, the sidebar), and hold it where no key shows.
+    // Its first showing acts on the counter it missed.
+    if (!m_control || m_control->findFocus() == m_focused || !isVisible())
+        return;
+    m_focused = m_control->findFocus();
+    QTimer::singleShot(0, m_field, [field = m_field] {
+        if (field->isVisible())
+            field->takeFocus();
+    });
+}
+
+void FindBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    takeFocusAsked();
 }
 
 std::optional<QString> FindBar::counterText(const QString& query, std::optional<qsizetype> current, qsizetype count)

@@ -103,9 +103,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    // Takes the keyboard for a bump of the focus counter not yet acted on,
+    // once the bar shows.
+    void takeFocusAsked();
 
     Theme& m_theme;
     QPointer<ChatControl> m_control;
