@@ -132,15 +132,16 @@ TEST_F(MenusJourney, F10AndAltWithALetterOpenTheMenus)
     auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
     auto title = [](const QMenu* menu) { return QString(menu->title()).remove(u'&'); };
 
-    // Escape closes the menu, leaving the bar lit as the desktops do; a
-    // second Escape gives the keyboard back to the field.
+    // One Escape closes the menu and leaves the bar, giving the keyboard
+    // back to the field, as the desktop's other applications do; F6 then
+    // moves it on as ever.
     auto leave = [&] {
         input.chord({"Escape"});
         ASSERT_TRUE(waitFor([&] { return !openMenu(); }, "the menu closed"));
-        if (bar->activeAction())
-            input.chord({"Escape"});
         ASSERT_TRUE(waitFor([&] { return !bar->activeAction() && QApplication::focusWidget() == composerField(); },
                             "the keyboard back in the field"));
+        waitAtRest([&] { return QApplication::focusWidget(); }, "the keyboard at rest");
+        ASSERT_EQ(QApplication::focusWidget(), composerField()) << "the keyboard left the field again";
     };
 
     input.chord({"F10"});
@@ -162,6 +163,9 @@ TEST_F(MenusJourney, F10AndAltWithALetterOpenTheMenus)
     MessageField* composer = composerField();
     ASSERT_TRUE(composer);
     EXPECT_TRUE(composer->toPlainText().isEmpty()) << "a key reached the field: " << composer->toPlainText().toStdString();
+    input.chord({"F6"});
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != composer; },
+                        "F6 moving the keyboard on after the menus"));
 }
 
 // After a recipient is picked, by Tab or by a click on its row, the To
