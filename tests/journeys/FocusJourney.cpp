@@ -849,6 +849,51 @@ TEST_F(FocusJourney, F6IntoTheSidebarLandsOnTheOpenChatsRow)
     EXPECT_EQ(shownChat(), other) << "Return in the sidebar opened another chat";
 }
 
+// Shift+Tab from the composer into a chat whose last rows are cards lands
+// on the transcript, on a row in view, as into a list, and not on a
+// control deep inside the last card; Tab from a card's row then goes into
+// that card's controls, and Shift+Tab from its first back to the row.
+TEST_F(FocusJourney, ShiftTabIntoAChatLandsOnARowNotInsideTheLastCard)
+{
+    openChat(QStringLiteral("cards"));
+    TranscriptView* view = transcript();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitFor([&] { return view->pinned() && !view->rows().isEmpty(); }, "the chat at its end"));
+    ASSERT_TRUE(pressUntil({"F6"}, [this] { return focus() == composerField(); }, 5));
+    auto* composer = qobject_cast<Composer*>(chatPane()->composer());
+    ASSERT_TRUE(composer);
+    // Back over the composer's own controls to the chat.
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return !composer->isAncestorOf(focus()); }, 6))
+        << "Shift+Tab stayed in the composer";
+    ASSERT_EQ(focus(), view) << "Shift+Tab landed on " << describe();
+    ASSERT_FALSE(view->focusRow().isEmpty());
+    ASSERT_TRUE(view->rowContentRect(view->focusRow()).has_value());
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->rowContentRect(view->focusRow())->toAlignedRect()))
+        << "the row landed on is out of view";
+
+    // Up to a card's row; Tab goes into its controls, Shift+Tab back.
+    QWidget* card = nullptr;
+    for (int i = 0; i < 20 && !card; ++i) {
+        card = view->rowWidget(view->focusRow());
+        if (card) {
+            const QList<QAbstractButton*> buttons = card->findChildren<QAbstractButton*>();
+            if (std::any_of(buttons.cbegin(), buttons.cend(), [&](const QAbstractButton* button) {
+                    return (button->focusPolicy() & Qt::TabFocus) && button->isEnabled() && button->isVisibleTo(card);
+                }))
+                break;
+        }
+        card = nullptr;
+        const QString before = view->focusRow();
+        input.chord({"Up"});
+        waitFor([&] { return view->focusRow() != before; }, "the ring moving up", 2000);
+    }
+    ASSERT_TRUE(card) << "no card with a button near the chat's end";
+    input.chord({"Tab"});
+    ASSERT_TRUE(waitFor([&] { return focus() && card->isAncestorOf(focus()); }, "Tab into the card"));
+    input.chord({"Shift_L", "Tab"});
+    EXPECT_TRUE(waitFor([&] { return focus() == view; }, "Shift+Tab back to the row")) << "on " << describe();
+}
+
 // The chat's pane opened by a click on the header's name and closed by
 // Escape: the keyboard is in the composer, where typing and Return send,
 // not in the sidebar's list.
