@@ -273,6 +273,15 @@ void CloudAgentCardView::apply()
     m_view->setLook(look);
 }
 
+Card::Spoken CloudAgentCardView::spoken() const
+{
+    const CloudAgentInfo& info = shown();
+    QString name = info.name.isEmpty() ? cloudAgentWords("Cloud agent") : info.name;
+    if (!info.prompt.isEmpty())
+        name += u": " + info.prompt;
+    return {name, info.statusText()};
+}
+
 } // namespace pelmar
 
 #include "moc_CloudAgentCardView.cpp"

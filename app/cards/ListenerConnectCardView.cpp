@@ -262,6 +262,13 @@ void ListenerConnectCardView::connectNow()
                      QPointer<QWidget>(this)));
 }
 
+Card::Spoken ListenerConnectCardView::spoken() const
+{
+    const QString message = m_message->text();
+    return {message.isEmpty() ? m_title->text() : m_title->text() + u": " + message,
+            m_state->connected == true ? listenerWords("Connected") : QString()};
+}
+
 } // namespace pelmar
 
 #include "moc_ListenerConnectCardView.cpp"

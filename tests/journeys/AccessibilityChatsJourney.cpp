@@ -1,6 +1,8 @@
 #include "Journey.h"
 
+#include "app/chat/TranscriptView.h"
 #include "app/composer/MessageField.h"
+#include "app/kit/Card.h"
 #include "app/network/OrgChartView.h"
 #include "app/newchat/DesktopNewAgentSheet.h"
 #include "app/newchat/NewChatPane.h"
@@ -8,6 +10,7 @@
 #include "app/search/SearchPanel.h"
 #include "app/shell/MainScreen.h"
 #include "app/sidebar/AgentList.h"
+#include "app/ui/AccessibleList.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SearchState.h"
 #include "app/state/WindowState.h"
@@ -16,6 +19,7 @@
 
 #include "support/Needs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -341,6 +345,56 @@ TEST_F(AccessibilityChats, EveryChatOpensEveryWayAndTakesTypingWhileAReaderListe
     for (const QString& chat : order)
         EXPECT_GE(m_typedIn.value(chat), 3) << chat.toStdString() << " was typed in too seldom";
     EXPECT_EQ(QApplication::activeWindow(), &window());
+}
+
+// Every row of a chat the arrows reach is told to a reader by what it
+// shows: a message, a day's stamp, a file, a card, the record of a call.
+// None is passed over in silence, so a reader going down a chat hears each.
+TEST_F(AccessibilityChats, EveryRowTheArrowsReachIsToldByWhatItShows)
+{
+    for (const QString chat : {QStringLiteral("bookkeeper"), QStringLiteral("cards")}) {
+        SCOPED_TRACE(chat.toStdString());
+        openChat(chat);
+        TranscriptView* view = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (view = transcript()) && view->pinned() && !view->rows().isEmpty(); },
+                            "the chat at its end"));
+        ASSERT_TRUE(pressUntil({"F6"}, [&] { return focus() == view; }, 6)) << "F6 never reached the transcript";
+        input.chord({"Home"});
+        const QString first = view->rows().constFirst().id();
+        ASSERT_TRUE(waitFor([&] { return view->focusRow() == first; }, "the ring on the first row"));
+        QStringList silent;
+        QStringList told;
+        for (int step = 0; step < 200 && view->focusRow() != view->rows().constLast().id(); ++step) {
+            const QString before = view->focusRow();
+            const qsizetype from = mark();
+            input.chord({"Down"});
+            ASSERT_TRUE(waitFor([&] { return view->focusRow() != before; }, "the ring moving down"));
+            const QString row = view->focusRow();
+            // What the row's element is called: the card's, or the row's
+            // (painted, or a widget that reads as a row).
+            QString name;
+            if (auto* card = qobject_cast<Card*>(view->rowWidget(row))) {
+                if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card->speaker()))
+                    name = element->text(QAccessible::Name);
+            } else if (QAccessibleInterface* element = AccessibleList::elementOf(view, {row, {}})) {
+                name = element->text(QAccessible::Name);
+            }
+            const auto toldRow = [&] {
+                for (qsizetype i = from; i < m_events.size(); ++i) {
+                    const Event& event = m_events[i];
+                    if (event.type == u"object:state-changed:focused" && event.detail == 1 && event.name == name)
+                        return true;
+                }
+                return false;
+            };
+            if (!name.isEmpty() && test::waitUntil(toldRow, 5000))
+                told.append(name);
+            else
+                silent.append(row + u" \"" + name + u'"');
+        }
+        EXPECT_TRUE(silent.isEmpty()) << "rows told nothing: " << silent.join(u", ").toStdString();
+        EXPECT_FALSE(told.isEmpty());
+    }
 }
 
 } // namespace AccessibilityChatsJourneys
