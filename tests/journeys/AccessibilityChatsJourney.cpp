@@ -133,10 +133,17 @@ protected:
     {
         SCOPED_TRACE(how);
         ASSERT_TRUE(waitFor([&] { return shownChat() == agentId && composerField(); }, "the chat shown"));
-        if (focus() != composerField()) {
-            ASSERT_TRUE(pressUntil({"F6"}, [&] { return focus() && focus() == composerField(); }, 6))
-                << "F6 never reached the message field of " << agentId.toStdString();
+        // Where the opening leaves the keyboard once it is done with it (a
+        // pane takes it a moment after it shows); F6 from there, each press
+        // waited out, on a machine however busy.
+        ASSERT_TRUE(waitAtRest([] { return focus(); }, "the keyboard at rest"));
+        for (int i = 0; i < 6 && focus() != composerField(); ++i) {
+            QWidget* was = focus();
+            input.chord({"F6"});
+            waitFor([&] { return focus() != was; }, "F6 moving the keyboard");
+            ASSERT_TRUE(waitAtRest([] { return focus(); }, "the keyboard at rest"));
         }
+        ASSERT_EQ(focus(), composerField()) << "F6 never reached the message field of " << agentId.toStdString();
         MessageField* field = composerField();
         const QString name = field->accessibleName();
         EXPECT_TRUE(waitFor([&] { return heard(m_opened, QStringLiteral("object:state-changed:focused"), name); },
@@ -205,7 +212,15 @@ TEST_F(AccessibilityChats, EveryChatOpensEveryWayAndTakesTypingWhileAReaderListe
             return spot && spot->kind == SidebarItem::Kind::row && spot->id == chat;
         };
         input.chord({"Home"});
-        ASSERT_TRUE(pressUntil({"Down"}, onRow, int(n) + 6)) << "no row for " << chat.toStdString();
+        ASSERT_TRUE(waitFor([&] { return list.focusSpot() && list.focusSpot() == list.focusStops().value(0); },
+                            "Home on the list's first place"));
+        // Down a place at a time, each move waited out.
+        for (int i = 0; i < int(n) + 6 && !onRow(); ++i) {
+            const std::optional<AgentList::Spot> was = list.focusSpot();
+            input.chord({"Down"});
+            waitFor([&] { return list.focusSpot() != was; }, "Down moving in the list");
+        }
+        ASSERT_TRUE(onRow()) << "no row for " << chat.toStdString();
         input.chord({"Return"});
         typeIn(chat, "a sidebar row's Return");
         ASSERT_FALSE(HasFatalFailure());
