@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -172,6 +173,23 @@ QPoint over(const QWidget* control, const QMenu* menu, int gap)
     return {topLeft.x(), topLeft.y() - gap - menu->sizeHint().height()};
 }
 
+namespace {
+
+// A menu opened on its current choice lights that choice once it shows,
+// as a desktop's choice lists do: the arrows move on from it, and a
+// screen reader says it as the menu opens.
+void lightOnShow(QMenu* menu, QAction* positioned)
+{
+    if (!positioned)
+        return;
+    QTimer::singleShot(0, menu, [menu, chosen = QPointer<QAction>(positioned)] {
+        if (chosen && menu->isVisible() && chosen->isEnabled() && menu->actions().contains(chosen))
+            menu->setActiveAction(chosen);
+    });
+}
+
+} // namespace
+
 QAction* exec(QMenu* menu, QPoint global, QAction* positioned)
 {
     if (!menu)
@@ -185,6 +203,7 @@ QAction* exec(QMenu* menu, QPoint global, QAction* positioned)
         QObject::disconnect(heard);
         return picked ? chosen.data() : nullptr;
     }
+    lightOnShow(menu, positioned);
     return menu->exec(global, positioned);
 }
 
@@ -196,6 +215,7 @@ void popup(QMenu* menu, QPoint global, QAction* positioned)
         menuBlocksRun(*runner, menu, positioned, global);
         return;
     }
+    lightOnShow(menu, positioned);
     menu->popup(global, positioned);
 }
 
@@ -207,6 +227,7 @@ bool popUp(QMenu* menu, QAction* positioned, const QRect& rect)
     const QPoint global = window->mapToGlobal(popUpPoint(rect, positioned != nullptr));
     if (const std::optional<Runner> runner = menuBlocksRunnerOf(window))
         return menuBlocksRun(*runner, menu, positioned, global);
+    lightOnShow(menu, positioned);
     return menu->exec(global, positioned) != nullptr;
 }
 
