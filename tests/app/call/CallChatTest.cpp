@@ -143,8 +143,18 @@ TEST_F(CallChatTest, TheCallsRowReadsAsWhatItShowsAndReturnOpensIt)
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(pane.control().callOpen());
     EXPECT_EQ(pane.control().callOpen()->id, record->callId());
+    // The call's view is a dialog that takes the keyboard, and gives it
+    // back to the call's row as it closes.
+    test::drainEvents();
+    auto* call = pane.findChild<CallChatView*>();
+    ASSERT_TRUE(call);
+    EXPECT_TRUE(QApplication::focusWidget() && call->isAncestorOf(QApplication::focusWidget()))
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     pane.control().setCallOpen(std::nullopt);
     test::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->focusRow(), callRow);
 }
 
 TEST_F(CallChatTest, TheCallViewCoversTheChatAndClosesWithEscapeUnlessAViewerShows)
