@@ -911,6 +911,33 @@ TEST_F(FocusJourney, ThePaneOpenedByAClickGivesTheComposerTheKeyboardWhenItClose
     expectComposerSends("the pane");
 }
 
+// The side pane reached by F6 and closed by Space on its close button: the
+// keyboard comes back to the chat's composer, where the person was before
+// the pane, not to a control of the sidebar Qt hands it on to.
+TEST_F(FocusJourney, ThePaneClosedByItsCloseButtonGivesTheComposerTheKeyboard)
+{
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    input.chord({"Control_L", "Shift_L", "i"});
+    ASSERT_TRUE(waitFor([this] { return context().pane().isVisible(); }, "the pane open"));
+    QWidget* column = screen().paneColumn();
+    ASSERT_TRUE(pressUntil({"F6"}, [&] { return column->isAncestorOf(focus()); }, 5)) << "F6 never reached the pane";
+    QAbstractButton* close = nullptr;
+    for (auto* button : column->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->accessibleName() == u"Close details")
+            close = button;
+    ASSERT_TRUE(close);
+    // Out of the pane to the chat by Shift+Tab, and back by F6.
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return !column->isAncestorOf(focus()); }, 12));
+    QWidget* outside = focus();
+    ASSERT_TRUE(pressUntil({"F6"}, [&] { return column->isAncestorOf(focus()); }, 5)) << "F6 never came back";
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return focus() == close; }, 12)) << "no close button by keys";
+    input.chord({"space"});
+    ASSERT_TRUE(waitFor([this] { return !context().pane().isVisible(); }, "the pane closed"));
+    ASSERT_TRUE(waitAtRest([] { return focus(); }, "the keyboard at rest"));
+    EXPECT_TRUE(focus() == composerField() || focus() == outside) << "the keyboard is on " << describe();
+    EXPECT_FALSE(screen().sidebarColumn()->isAncestorOf(focus())) << "the sidebar took the keyboard";
+}
+
 // The full computer view opened from the side pane's preview keeps the
 // keyboard: Escape there never reaches the composer behind it, which
 // would close the pane.
