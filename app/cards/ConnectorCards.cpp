@@ -339,10 +339,14 @@ Card::Spoken ConnectorCards::spoken() const
             states.append(names.size() > 1 || cards().size() > 1 ? card->title()->text() + u' ' + card->control()->text()
                                                                   : card->control()->text());
     }
+    // Where each stands is part of the name: it comes with the apps,
+    // loaded as the card shows, which is no news to announce.
     QString name = connectorWords("Connect %1").arg(names.join(QStringLiteral(", ")));
     if (!reason.isEmpty())
         name += u": " + reason;
-    return {name, states.join(QStringLiteral(", "))};
+    if (!states.isEmpty())
+        name += u", " + states.join(QStringLiteral(", "));
+    return {name, {}};
 }
 
 } // namespace pelmar

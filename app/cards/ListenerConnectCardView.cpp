@@ -264,9 +264,14 @@ void ListenerConnectCardView::connectNow()
 
 Card::Spoken ListenerConnectCardView::spoken() const
 {
+    // The message may begin with the title's own words: read once. Whether
+    // it is connected is checked as the card shows, no news to announce.
+    const QString title = m_title->text();
     const QString message = m_message->text();
-    return {message.isEmpty() ? m_title->text() : m_title->text() + u": " + message,
-            m_state->connected == true ? listenerWords("Connected") : QString()};
+    QString name = message.isEmpty() ? title : message.startsWith(title) ? message : title + u": " + message;
+    if (m_state->connected == true)
+        name += u", " + listenerWords("Connected");
+    return {name, {}};
 }
 
 } // namespace pelmar
