@@ -244,8 +244,11 @@ TEST_F(OrcaLists, NewChatKeepsTheKeyboardInTheToFieldAfterAPick)
     EXPECT_TRUE(waitToHear(researcher->name, mark, "the agent lit by typing"));
     waitForQuiet();
 
+    mark = heardCount();
     ASSERT_TRUE(pressUntil({"Tab"}, [&] { return state.recipients().size() == 1; }, 2));
     ASSERT_EQ(state.recipients().front().id, researcher->id);
+    // The pick moves no keyboard; it is heard all the same.
+    EXPECT_TRUE(hearAnnounced(QStringLiteral("To: ") + researcher->name, mark, "the pick"));
     ASSERT_TRUE(waitFor([&] { return pane->chat() && pane->chat()->isVisible(); }, "its chat under the To line"));
     waitAtRest([&] { return QApplication::focusWidget(); }, "the keyboard at rest");
     ASSERT_EQ(QApplication::focusWidget(), field)

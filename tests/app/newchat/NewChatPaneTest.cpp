@@ -9,6 +9,7 @@
 #include "app/newchat/private/RecipientMenu.h"
 #include "app/newchat/private/ToField.h"
 #include "app/shell/ChatParts.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Spinner.h"
@@ -204,6 +205,8 @@ TEST_F(NewChatPaneFixture, APickLeavesTheKeysInTheToField)
     EXPECT_EQ(QApplication::focusWidget(), field)
         << "the keyboard is on "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    // The pick moved no keyboard: a reader is told of it.
+    EXPECT_EQ(Announcer::lastSaid(pane).toStdString(), "To: Researcher") << "the closing menu told its light";
     QTest::keyClicks(QApplication::focusWidget(), "hi");
     EXPECT_EQ(state().query(), "hi");
     for (int i = 0; i < 3 && state().isOpen(); ++i)
