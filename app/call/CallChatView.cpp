@@ -6,7 +6,7 @@
 #include "app/state/PaneState.h"
 #include "app/state/ViewerKeys.h"
 #include "app/state/Viewers.h"
-#include "app/ui/AccessibleRoles.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Icons.h"
@@ -350,8 +350,10 @@ CallChatView::CallChatView(CallChatParts parts, ChatControl& control, const Agen
     : QWidget(parent), m_parts(std::move(parts)), m_control(control), m_agent(agent), m_call(call)
 {
     setObjectName(QStringLiteral("callChatView"));
-    setAccessibleName(tr("Voice chat with %1").arg(agent.name));
-    AccessibleRoles::markDialog(this, true);
+    // A dialog over the chat, as the window's other layers are: it takes
+    // the keyboard as it shows, keeps Tab inside, and gives the keyboard
+    // back to where it was (the call's row) as it goes.
+    new DialogKeyboard(this, tr("Voice chat with %1").arg(agent.name));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -188,6 +188,21 @@ void CallLineKind::bind(QWidget* widget, const RowInput& input) const
                                                input.look);
 }
 
+QString CallLineKind::spokenWidget(const QWidget* widget) const
+{
+    const auto* row = qobject_cast<const CallLineRow*>(widget);
+    return row ? row->title() : QString();
+}
+
+bool CallLineKind::pressWidget(QWidget* widget) const
+{
+    auto* row = qobject_cast<CallLineRow*>(widget);
+    if (!row || !row->opens())
+        return false;
+    row->open();
+    return true;
+}
+
 } // namespace pelmar
 
 #include "moc_CallLineRow.cpp"

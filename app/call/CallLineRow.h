@@ -31,6 +31,7 @@ public:
     void setCall(const QString& id, qint64 seconds, const QList<CallLine>& lines, bool live, const QString& agentId,
                  const Look& look);
     const QString& title() const { return m_title; }
+    const QString& callId() const { return m_id; }
     // Pressing it opens the call.
     bool opens() const { return !m_live && !m_lines.isEmpty(); }
     bool hovering() const { return m_hovering; }
@@ -74,6 +75,9 @@ public:
     bool hasWidget() const override { return true; }
     QWidget* makeWidget(RowHost& host, QWidget* parent) const override;
     void bind(QWidget* widget, const RowInput& input) const override;
+    // Read as what it shows ("Voice chat · 01:11"); Return opens the call.
+    QString spokenWidget(const QWidget* widget) const override;
+    bool pressWidget(QWidget* widget) const override;
 };
 
 } // namespace pelmar

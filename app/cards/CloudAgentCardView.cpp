@@ -273,6 +273,19 @@ void CloudAgentCardView::apply()
     m_view->setLook(look);
 }
 
+Card::Spoken CloudAgentCardView::spoken() const
+{
+    // Where it stands is part of its name: it comes with the agent's
+    // info, loaded as the card shows, which is no news to announce.
+    const CloudAgentInfo& info = shown();
+    QString name = info.name.isEmpty() ? cloudAgentWords("Cloud agent") : info.name;
+    if (!info.prompt.isEmpty())
+        name += u": " + info.prompt;
+    if (const QString status = info.statusText(); !status.isEmpty())
+        name += u", " + status;
+    return {name, {}};
+}
+
 } // namespace pelmar
 
 #include "moc_CloudAgentCardView.cpp"

@@ -49,6 +49,7 @@ public:
     bool isPolling() const { return m_polling; }
 
     CardTextButton* title() const { return m_title; }
+    Spoken spoken() const override;
     StatusPill* pill() const { return m_pill; }
     CardText* prompt() const { return m_prompt; }
     QWidget* branchLine() const { return m_branchLine; }

@@ -482,6 +482,17 @@ void ComputerHandoffCard::finish()
     runDetached(host().computers.handBackZezidudBox(agentId(), false));
 }
 
+Card::Spoken ComputerHandoffCard::spoken() const
+{
+    // Its heading and what the agent asks the person to do there, then
+    // where it stands: waiting for the person, or how it ended.
+    const bool waiting = m_shown.waiting;
+    QString name = waiting ? m_title->text() : m_resolvedTitle->text();
+    if (const QString instruction = m_shown.instruction.trimmed(); !instruction.isEmpty())
+        name += u": " + instruction;
+    return {name, waiting ? m_waitingLine->text() : m_pill->text()};
+}
+
 } // namespace pelmar
 
 #include "moc_ComputerHandoffCard.cpp"

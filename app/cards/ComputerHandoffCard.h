@@ -123,6 +123,7 @@ public:
 
     ProcessPanel* panel() const { return m_panel; }
     CardText* title() const { return m_title; }
+    Spoken spoken() const override;
     CardText* waitingLine() const { return m_waitingLine; }
     HandoffDot* dot() const { return m_dot; }
     StatusPill* pill() const { return m_pill; }

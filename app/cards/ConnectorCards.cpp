@@ -323,6 +323,32 @@ void ConnectorCards::refresh()
     contentChanged();
 }
 
+Card::Spoken ConnectorCards::spoken() const
+{
+    // What each card shows: the connector's title, why it is asked for, and
+    // where it stands ("Connected", "Coming soon", or nothing while it
+    // waits to be connected).
+    QStringList names;
+    QStringList states;
+    QString reason;
+    for (const ConnectorCard* card : cards()) {
+        names.append(card->title()->text());
+        if (reason.isEmpty() && card->reason()->isVisibleTo(card))
+            reason = card->reason()->text();
+        if (card->control()->kind() != ConnectorControl::Kind::connect)
+            states.append(names.size() > 1 || cards().size() > 1 ? card->title()->text() + u' ' + card->control()->text()
+                                                                  : card->control()->text());
+    }
+    // Where each stands is part of the name: it comes with the apps,
+    // loaded as the card shows, which is no news to announce.
+    QString name = connectorWords("Connect %1").arg(names.join(QStringLiteral(", ")));
+    if (!reason.isEmpty())
+        name += u": " + reason;
+    if (!states.isEmpty())
+        name += u", " + states.join(QStringLiteral(", "));
+    return {name, {}};
+}
+
 } // namespace pelmar
 
 #include "moc_ConnectorCards.cpp"

@@ -94,6 +94,7 @@ public:
     void bind(const QString& entryId, const QString& agentId, const ChatRow::Connectors& card,
               const Look& look) override;
     QList<ConnectorCard*> cards() const;
+    Spoken spoken() const override;
     State& state() const { return *m_state; }
     const std::shared_ptr<State>& sharedState() const { return m_state; }
 

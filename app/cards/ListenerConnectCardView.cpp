@@ -271,6 +271,18 @@ void ListenerConnectCardView::connectNow()
                      QPointer<QWidget>(this)));
 }
 
+Card::Spoken ListenerConnectCardView::spoken() const
+{
+    // The message may begin with the title's own words: read once. Whether
+    // it is connected is checked as the card shows, no news to announce.
+    const QString title = m_title->text();
+    const QString message = m_message->text();
+    QString name = message.isEmpty() ? title : message.startsWith(title) ? message : title + u": " + message;
+    if (m_state->connected == true)
+        name += u", " + listenerWords("Connected");
+    return {name, {}};
+}
+
 } // namespace pelmar
 
 #include "moc_ListenerConnectCardView.cpp"

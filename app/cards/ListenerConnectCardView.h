@@ -45,6 +45,7 @@ public:
     QWidget* connectedMark() const { return m_connectedMark; }
 
     void connectNow();
+    Spoken spoken() const override;
 
 protected:
     void refresh() override;

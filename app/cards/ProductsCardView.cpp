@@ -576,6 +576,16 @@ ProductSheetLayer* ProductsCardView::sheet() const
     return nullptr;
 }
 
+Card::Spoken ProductsCardView::spoken() const
+{
+    // The products it offers, by title; each is an element of its own
+    // inside, with its shop, price and state.
+    QStringList titles;
+    for (const ProductsCard::Product& product : m_card.card.products)
+        titles.append(product.title);
+    return {tr("Products: %1").arg(titles.join(QStringLiteral(", "))), {}};
+}
+
 } // namespace pelmar
 
 #include "moc_ProductsCardView.cpp"

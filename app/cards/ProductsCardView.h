@@ -167,6 +167,7 @@ public:
 
     void open(const ProductsCard::Product& product);
     ProductSheetLayer* sheet() const;
+    Spoken spoken() const override;
 
 protected:
     void refresh() override;

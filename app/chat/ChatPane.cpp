@@ -99,6 +99,7 @@ ChatPane::ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agen
     composer->setTakesKeys(!underToLine);
     setComposer(composer);
     m_findBar = new FindBar(theme, *m_control, this);
+    m_findBar->litWords = [this](const ChatFind::Match& match) { return foundWords(match); };
     m_findBar->hide();
     new RightClickMenu(m_parts.rightClick, *m_control, m_agentId, this);
     auto* drop = new DropOverlay(theme.look(), theme.reduceMotion(), this);
@@ -300,6 +301,26 @@ void ChatPane::refreshFind()
     if (const std::optional<qsizetype> at = m_control->findChoiceIndex(m_matches))
         find.current = m_matches[*at];
     m_transcript->setFind(find);
+}
+
+QString ChatPane::foundWords(const ChatFind::Match& match) const
+{
+    // The message as its row reads to a reader, with who wrote it; a card's
+    // row has no words of its own to read: the text find searched in it.
+    if (const std::optional<QString> row = Search::rowId(match.rowId, m_transcript->rows()))
+        if (QString words = m_transcript->rowAccessibleText(*row); !words.isEmpty())
+            return words;
+    for (const Entry& entry : m_parts.store.entriesWithOutbox(m_agentId)) {
+        if (entry.id != match.rowId)
+            continue;
+        // Its lines (an e-mail's subject, then its body) read as parts of one.
+        QStringList lines = ChatFind::text(entry.kind, entry.raw).split(u'\n', Qt::SkipEmptyParts);
+        for (QString& line : lines)
+            line = line.simplified();
+        lines.removeAll(QString());
+        return lines.join(QStringLiteral(", "));
+    }
+    return {};
 }
 
 bool ChatPane::findKey(int key, Qt::KeyboardModifiers modifiers)

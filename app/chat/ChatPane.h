@@ -93,6 +93,8 @@ private:
     void measureComposer();
     void takeHandoff();
     void onThreadChanged();
+    // What a reader hears of the message a find match lies in.
+    QString foundWords(const ChatFind::Match& match) const;
     void startReveal();
     void setDropping(bool dropping);
 

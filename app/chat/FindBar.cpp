@@ -254,15 +254,29 @@ FindBar::FindBar(Theme& theme, ChatControl& control, QWidget* parent)
     });
     // Every bump of the focus counter, and the first showing, takes the
     // keyboard and selects the query (after the update that asked).
-    auto focus = [this] {
-        if (!m_control || m_control->findFocus() == m_focused)
-            return;
-        m_focused = m_control->findFocus();
-        QTimer::singleShot(0, m_field, &FindField::takeFocus);
-    };
-    connect(&control, &ChatControl::findFocusChanged, this, focus);
-    focus();
+    connect(&control, &ChatControl::findFocusChanged, this, &FindBar::takeFocusAsked);
     refresh();
+}
+
+void FindBar::takeFocusAsked()
+{
+    // Only a bar that shows takes the keyboard: the bar made hidden with
+    // every chat pane would otherwise take it from wherever it was (the To
+    // field of a new chat, the sidebar), and hold it where no key shows.
+    // Its first showing acts on the counter it missed.
+    if (!m_control || m_control->findFocus() == m_focused || !isVisible())
+        return;
+    m_focused = m_control->findFocus();
+    QTimer::singleShot(0, m_field, [field = m_field] {
+        if (field->isVisible())
+            field->takeFocus();
+    });
+}
+
+void FindBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    takeFocusAsked();
 }
 
 std::optional<QString> FindBar::counterText(const QString& query, std::optional<qsizetype> current, qsizetype count)
@@ -293,8 +307,14 @@ void FindBar::refresh()
         : tr("Match %1 of %2").arg(current ? *current + 1 : 0).arg(m_matches.size());
     m_counter->setAccessibleName(place);
     // The lit match told as it moves, once for each place it settles on
-    // (the last of a turn: a pasted query is told once).
-    m_place = words ? place : QString();
+    // (the last of a turn: a pasted query is told once). A step tells the
+    // message it lights as well: the keyboard stays in the field, and the
+    // count alone doesn't say which message the light is on. Typing tells
+    // the count only, as the query is still being written.
+    QString lit;
+    if (m_stepped && current && litWords)
+        lit = litWords(m_matches[*current]);
+    m_place = words ? toldPlace(place, lit) : QString();
     if (m_place != m_told && !m_telling) {
         m_telling = true;
         QTimer::singleShot(0, this, [this] {
@@ -311,9 +331,17 @@ void FindBar::refresh()
     update();
 }
 
+QString FindBar::toldPlace(const QString& place, const QString& words)
+{
+    return words.isEmpty() ? place : tr("%1, %2").arg(place, words);
+}
+
 void FindBar::step(int step)
 {
     m_stepped = true;
+    // Every step is told, even one that lands where the light was (the
+    // only match).
+    m_told.clear();
     if (m_control)
         m_control->stepFind(step, m_matches);
     refresh();

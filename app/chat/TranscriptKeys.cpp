@@ -98,8 +98,12 @@ void TranscriptView::openRow(const QString& rowId)
         }
         return;
     }
-    if (m_kinds.kind(row).hasWidget())
+    if (m_kinds.kind(row).hasWidget()) {
+        // A widget read as a row (a call's record) opens as a press does.
+        if (QWidget* widget = m_rowWidgets.value(rowId); widget && !spokenWidget(rowId).isEmpty())
+            m_kinds.kind(row).pressWidget(widget);
         return;
+    }
     // Any other painted row opens what its first clickable place opens.
     auto* layout = const_cast<RowLayout*>(layoutFor(index));
     auto* spotted = dynamic_cast<SpottedLayout*>(layout);

@@ -68,6 +68,11 @@ void TranscriptView::tellFocus()
     if (m_kinds.kind(std::as_const(m_rows)[index]).hasWidget()) {
         QWidget* widget = m_rowWidgets.value(m_focusRow);
         auto* card = qobject_cast<Card*>(widget);
+        // A widget that reads as one of the rows (a call's record).
+        if (!card && !spokenWidget(m_focusRow).isEmpty()) {
+            AccessibleList::tellFocus(this, {m_focusRow, {}});
+            return;
+        }
         if (!card) {
             // Its widget is made as the row comes into view.
             if (!widget) {
@@ -150,8 +155,19 @@ const RowLayout* TranscriptView::readLayout(qsizetype index) const
     return index < 0 ? nullptr : const_cast<TranscriptView*>(this)->layoutFor(index);
 }
 
+QString TranscriptView::spokenWidget(const QString& rowId) const
+{
+    const qsizetype index = indexOf(rowId);
+    QWidget* widget = m_rowWidgets.value(rowId);
+    if (index < 0 || !widget || qobject_cast<Card*>(widget))
+        return {};
+    return m_kinds.kind(std::as_const(m_rows)[index]).spokenWidget(widget);
+}
+
 QString TranscriptView::spokenRow(const QString& rowId) const
 {
+    if (QString words = spokenWidget(rowId); !words.isEmpty())
+        return words;
     const qsizetype index = indexOf(rowId);
     const RowLayout* row = readLayout(index);
     if (!row)
@@ -197,7 +213,7 @@ qsizetype TranscriptView::accessibleCount() const
             hover = bar;
     for (const qsizetype index : rowsOnScreen()) {
         const ChatRow& row = std::as_const(m_rows)[index];
-        if (QWidget* widget = m_rowWidgets.value(row.id())) {
+        if (QWidget* widget = m_rowWidgets.value(row.id()); widget && spokenWidget(row.id()).isEmpty()) {
             listed.append(Entry{{}, widget});
         } else {
             shown.insert(row.id());
@@ -323,6 +339,8 @@ QStringList TranscriptView::elementActions(const Key& key) const
         for (const MentionAction& mention : bubble->mentionActions())
             names.append(mention.label);
     } else if (const SpottedLayout* spotted = transcriptReadingSpotted(row); spotted && !spotted->spots().isEmpty()) {
+        names.append(QAccessibleActionInterface::pressAction());
+    } else if (!spokenWidget(key.row).isEmpty()) {
         names.append(QAccessibleActionInterface::pressAction());
     }
     names.append(QAccessibleActionInterface::setFocusAction());

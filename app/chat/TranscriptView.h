@@ -330,6 +330,9 @@ private:
     void tellArrivals(bool freshChat);
     // What a row says: a message with its author ("Ada: Morning!", "You:
     // Thanks"), else the row's own words or its clickable places'.
+    // The words of a widget row that reads as one of the rows; empty for
+    // any other.
+    QString spokenWidget(const QString& rowId) const;
     QString spokenRow(const QString& rowId) const;
     // A row's layout, laid out on first ask as a paint would.
     const RowLayout* readLayout(qsizetype index) const;

@@ -187,6 +187,18 @@ void CredentialCardView::answer(bool allow)
                                m_state, QPointer<CardViewState>(&viewState())));
 }
 
+Card::Spoken CredentialCardView::spoken() const
+{
+    // The login asked for and its site, what the agent wants it for, then
+    // where the fill stands.
+    QString name = fillCardWords("Fill login: %1").arg(m_title->text());
+    if (!m_site->text().isEmpty())
+        name += u", " + m_site->text();
+    if (m_purpose->isVisibleTo(this) && !m_purpose->text().isEmpty())
+        name += u": " + m_purpose->text();
+    return {name, m_pill->isVisibleTo(this) ? m_pill->text() : QString()};
+}
+
 } // namespace pelmar
 
 #include "moc_CredentialCardView.cpp"

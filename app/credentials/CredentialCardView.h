@@ -43,6 +43,7 @@ public:
     CardText* refusalLine() const { return m_refusal; }
     QWidget* vaultNote() const { return m_noteRow; }
     CardText* detailLine() const { return m_detail; }
+    Spoken spoken() const override;
 
     void fill();
     void decline();

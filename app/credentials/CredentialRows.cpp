@@ -158,6 +158,9 @@ DesktopStoreLine::DesktopStoreLine(Theme& theme, QWidget* parent) : QAbstractBut
 {
     setAttribute(Qt::WA_Hover);
     setHandCursor(this);
+    // Reached by Tab, a row opens by Return as by Space, as a list's row
+    // does.
+    pressOnReturn(this);
     // Narrower than its words when it must be (see minimumSizeHint).
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     m_row = new QHBoxLayout(this);
@@ -349,7 +352,8 @@ void DesktopCredentialLine::setEntry(StoredCredential entry)
     const QString subtitle = m_entry.subtitle();
     m_tile->set(m_entry.iconSite(), title, m_entry.kind == StoredCredential::Kind::Contact);
     m_words->set(title, subtitle);
-    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
+    // A contact named by its e-mail shows it on both lines: read once.
+    setAccessibleName(subtitle.isEmpty() || subtitle == title ? title : title + QStringLiteral(", ") + subtitle);
 }
 
 void DesktopCredentialLine::restyle()

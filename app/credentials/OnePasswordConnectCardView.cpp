@@ -250,6 +250,14 @@ void OnePasswordConnectCardView::openSetupGuide()
     host().openLink(host().onePassword.setupGuide());
 }
 
+Card::Spoken OnePasswordConnectCardView::spoken() const
+{
+    QString name = m_title->text();
+    if (m_reason->isVisibleTo(this) && !m_reason->text().isEmpty())
+        name += u": " + m_reason->text();
+    return {name, m_problem->isVisibleTo(this) ? m_problem->text() : QString()};
+}
+
 } // namespace pelmar
 
 #include "moc_OnePasswordConnectCardView.cpp"

@@ -43,6 +43,7 @@ public:
 
     const State& state() const { return *m_state; }
     CardText* title() const { return m_title; }
+    Spoken spoken() const override;
     CardGlyphButton* closeButton() const { return m_close; }
     StatusPill* pill() const { return m_pill; }
     CardText* reasonLine() const { return m_reason; }

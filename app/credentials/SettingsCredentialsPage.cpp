@@ -195,6 +195,7 @@ void SettingsCredentialsPage::syncRows()
 {
     syncGroup(m_logins, m_model->logins(), m_loginOrder, m_addLogin);
     syncGroup(m_contacts, m_model->contacts(), m_contactOrder, m_addContact);
+    orderTabs();
     // Rows of entries that are gone.
     QSet<QString> kept;
     for (const StoredCredential& entry : m_model->entries())
@@ -235,14 +236,41 @@ void SettingsCredentialsPage::syncGroup(SettingsGroup* group, const QList<Stored
     for (DesktopCredentialLine* line : std::as_const(order))
         rows->removeWidget(line);
     rows->removeWidget(add);
+    // A reader lists the rows in the order they show: the group's lines
+    // top to bottom, then its "Add" row, though the lines are made after
+    // it.
     for (qsizetype i = 0; i < lines.size(); ++i) {
         lines[i]->setDivided(i > 0);
         rows->addWidget(lines[i]);
         lines[i]->show();
+        lines[i]->raise();
     }
     add->setDivided(!lines.isEmpty());
     rows->addWidget(add);
+    add->raise();
     order = lines;
+}
+
+void SettingsCredentialsPage::orderTabs()
+{
+    // Tab goes through the rows in the order they show, from whatever came
+    // before the groups: rows made or moved into their cards later would
+    // otherwise come last, or out of their groups' order.
+    QList<QWidget*> stops;
+    for (DesktopCredentialLine* line : std::as_const(m_loginOrder))
+        stops.append(line);
+    stops << m_addLogin << m_link;
+    for (DesktopCredentialLine* line : std::as_const(m_contactOrder))
+        stops.append(line);
+    stops.append(m_addContact);
+    QWidget* previous = m_addLogin->previousInFocusChain();
+    for (int guard = 0; previous && m_groups->isAncestorOf(previous) && guard < 10000; ++guard)
+        previous = previous->previousInFocusChain();
+    for (QWidget* stop : std::as_const(stops)) {
+        if (previous && previous != stop)
+            QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void SettingsCredentialsPage::edit(DesktopCredentialEdit edit)

@@ -76,6 +76,8 @@ private:
     void makeGroups();
     void follow();
     void syncRows();
+    // Tab through the rows in the order they show.
+    void orderTabs();
     void syncGroup(SettingsGroup* group, const QList<StoredCredential>& entries, QList<DesktopCredentialLine*>& order,
                    DesktopStoreAddRow* add);
     void restyle();

@@ -5,6 +5,7 @@
 #include "app/composer/Composer.h"
 #include "app/kit/AgentMark.h"
 #include "app/newchat/private/RecipientMenu.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/CardMotion.h"
 #include "app/newchat/private/ToField.h"
@@ -163,6 +164,7 @@ ToLine::ToLine(NewChatModels models, QWidget* parent) : QWidget(parent), m_model
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_models.newChat.close(); });
 
     connect(&state, &NewChatState::recipientsChanged, this, [this] {
+        tellRecipients();
         refreshChips();
         refreshField();
     });
@@ -175,9 +177,30 @@ ToLine::ToLine(NewChatModels models, QWidget* parent) : QWidget(parent), m_model
         arrange();
         update();
     });
+    for (const NewChat::Recipient& recipient : state.recipients())
+        m_toldRecipients.append(recipient.name);
     refreshChips();
     refreshField();
     m_field->setFocusCounter(state.focus());
+}
+
+void ToLine::tellRecipients()
+{
+    // A pick or a removal moves no keyboard (the To field keeps it): a
+    // reader is told of the chip that came or went.
+    QStringList now;
+    for (const NewChat::Recipient& recipient : m_models.newChat.recipients())
+        now.append(recipient.name);
+    QStringList said;
+    for (const QString& name : std::as_const(now))
+        if (!m_toldRecipients.contains(name))
+            said.append(tr("To: %1").arg(name));
+    for (const QString& name : std::as_const(m_toldRecipients))
+        if (!now.contains(name))
+            said.append(tr("%1 removed").arg(name));
+    m_toldRecipients = now;
+    for (const QString& words : std::as_const(said))
+        Announcer::say(this, words);
 }
 
 void ToLine::refreshChips()

@@ -64,6 +64,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Tells a reader of the recipients that came or went since last told.
+    void tellRecipients();
     void refreshChips();
     void refreshField();
     void arrange();
@@ -72,6 +74,7 @@ private:
     ToField* m_field = nullptr;
     HandButton* m_close = nullptr;
     QList<Chip*> m_chips;
+    QStringList m_toldRecipients;
 };
 
 // The new-chat pane in place of the chat: the page, the draft area (the

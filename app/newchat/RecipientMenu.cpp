@@ -323,7 +323,10 @@ void RecipientMenu::tellLitSoon()
 void RecipientMenu::tellLit()
 {
     const int lit = m_models.newChat.litRow(m_rows);
-    if (!isVisible() || lit < 0)
+    // A menu on its way out (a recipient picked, the menu closed) tells
+    // nothing more: its light is on no row a person can choose.
+    const NewChatState& state = m_models.newChat;
+    if (!isVisible() || lit < 0 || !state.menuOpen() || !state.recipients().isEmpty())
         return;
     const QString key = keyOf(m_rows[lit]);
     const QString title = m_rows[lit].title();

@@ -201,7 +201,9 @@ PaneDescriptionField::PaneDescriptionField(Theme& theme, QString stored, bool re
       m_placeholder(new QLabel(tr("What this agent is for"), this)),
       m_caption(new PaneLabel(theme, tr("Description"), false, this))
 {
-    setAccessibleName(tr("Agent description"));
+    // The name is the editor's, where the keyboard and a reader are: the
+    // box around it is no element of its own.
+    m_area->setAccessibleName(tr("Agent description"));
     m_placeholder->setTextFormat(Qt::PlainText);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_area->setEditable(!readOnly);

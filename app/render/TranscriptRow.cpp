@@ -50,6 +50,16 @@ QWidget* RowKind::makeWidget(RowHost&, QWidget*) const
 
 void RowKind::bind(QWidget*, const RowInput&) const {}
 
+QString RowKind::spokenWidget(const QWidget*) const
+{
+    return {};
+}
+
+bool RowKind::pressWidget(QWidget*) const
+{
+    return false;
+}
+
 bool RowLayout::hover(const std::optional<QPointF>&, const RowPointer&)
 {
     return false;

@@ -186,6 +186,12 @@ public:
     virtual bool hasWidget() const { return false; }
     virtual QWidget* makeWidget(RowHost& host, QWidget* parent) const;
     virtual void bind(QWidget* widget, const RowInput& input) const;
+    // A widget row with no controls of its own (a call's record): the
+    // words a reader hears for it as one of the transcript's rows (none:
+    // the widget stands as itself, as a card does), and pressing it by
+    // Return or a reader's action; whether that did anything.
+    virtual QString spokenWidget(const QWidget* widget) const;
+    virtual bool pressWidget(QWidget* widget) const;
 };
 
 // One drawing per case of `ChatRow`, in the order of its cases. Cases

@@ -6,6 +6,7 @@
 #include "app/ui/Theme.h"
 #include "core/routines/RoutineWords.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -410,14 +411,44 @@ void ScheduleFields::setText(const QString& text)
 
 void ScheduleFields::rebuild()
 {
-    if (m_content) {
-        // Hidden first, so the text field it may hold does not commit.
-        QWidget* old = std::exchange(m_content, nullptr);
-        m_custom = nullptr;
+    // A pick made by keys rebuilds the sentence the keyboard is in: the
+    // keyboard goes to the new sentence's control of the same name (the
+    // day picked, the frequency), not on to whatever follows the old one in
+    // the window, as a hidden control hands it on.
+    QWidget* old = std::exchange(m_content, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    const bool held = old && focus && old->isAncestorOf(focus);
+    const QString heldName = held ? focus->accessibleName() : QString();
+    m_custom = nullptr;
+    m_rebuilding = true;
+    buildContent();
+    if (held) {
+        QWidget* again = nullptr;
+        for (QWidget* each : m_content->findChildren<QWidget*>()) {
+            if (!(each->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (!again)
+                again = each;
+            if (each->accessibleName() == heldName) {
+                again = each;
+                break;
+            }
+        }
+        if (again)
+            again->setFocus(Qt::OtherFocusReason);
+    }
+    if (old) {
+        // Hidden while rebuilding, so the text field it may hold does not
+        // commit.
         m_column->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
+    m_rebuilding = false;
+}
+
+void ScheduleFields::buildContent()
+{
     const Look& look = m_theme.look();
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
@@ -455,7 +486,7 @@ void ScheduleFields::rebuild()
                 self->m_edit.stage(TriggerRow{TriggerRow::Schedule{typed}});
             },
             [self](const QString& typed) {
-                if (self && self->m_custom)
+                if (self && self->m_custom && !self->m_rebuilding)
                     self->commitCustom(typed);
             },
             m_content);

@@ -220,6 +220,32 @@ QList<QWidget*> FocusRegions::readingOrder() const
     return order;
 }
 
+bool FocusRegions::backIntoTranscript(QWidget* focus)
+{
+    // Shift+Tab into the chat from below lands on the transcript, on its
+    // row, as into a list: not on the last control of the last card, deep
+    // in a card the person has not reached yet. Tab from a card's row goes
+    // into its controls.
+    ChatPane* chat = shownChatPane(m_screen.centreColumn());
+    TranscriptView* view = chat ? chat->transcript() : nullptr;
+    if (!view || !view->isVisible() || focus == view || view->isAncestorOf(focus))
+        return false;
+    const QList<QWidget*> order = readingOrder();
+    qsizetype at = order.indexOf(focus);
+    if (at < 0)
+        return false;
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget* before = order[((at - i) % order.size() + order.size()) % order.size()];
+        if (!before->isVisible() || !before->isEnabled())
+            continue;
+        if (before != view && !view->isAncestorOf(before))
+            return false;
+        view->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 bool FocusRegions::returnToPaneOpener()
 {
     QWidget* opener = m_beforePane;
@@ -500,6 +526,8 @@ bool FocusRegions::eventFilter(QObject* watched, QEvent* event)
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(held & Qt::ControlModifier)
             && m_screen.isAncestorOf(widget)) {
             arrange();
+            if ((key->key() == Qt::Key_Backtab || (held & Qt::ShiftModifier)) && backIntoTranscript(widget))
+                return true;
             break;
         }
         if (key->key() == Qt::Key_F6 && (held == Qt::NoModifier || held == Qt::ShiftModifier)

@@ -72,6 +72,9 @@ private:
     // Where the keyboard lands in a region of `column` with no fixed entry:
     // where it last was there, else its first control.
     QWidget* entryOf(QWidget* region, int column) const;
+    // Shift+Tab from `focus` about to go into the transcript's cards: the
+    // transcript takes the keyboard instead; whether it did.
+    bool backIntoTranscript(QWidget* focus);
     // Gives the keyboard a home when it went nowhere.
     void keepKeyboard();
     // Something closed: the keyboard is settled once it is gone.

@@ -1,6 +1,7 @@
 #include "app/shell/private/MenuBarKeys.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -45,9 +46,42 @@ void MenuBarKeys::arm(bool armed)
         qApp->removeEventFilter(this);
 }
 
+bool MenuBarKeys::isBarMenu(const QObject* object) const
+{
+    const auto* menu = qobject_cast<const QMenu*>(object);
+    return menu && m_bar.actions().contains(menu->menuAction());
+}
+
+void MenuBarKeys::leaveBar()
+{
+    m_leaving = false;
+    // Qt leaves the bar lit with its own keyboard mode once the menu is
+    // gone: a place no reader speaks and where F6 does nothing. The bar's
+    // own Escape leaves it, the keyboard going back to where it was.
+    if (QApplication::activePopupWidget() || !m_bar.activeAction())
+        return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&m_bar, &escape);
+}
+
 bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == &m_bar && type == QEvent::ActionAdded) {
+        if (QMenu* menu = static_cast<QActionEvent*>(event)->action()->menu())
+            menu->installEventFilter(this);
+        return false;
+    }
+    // One Escape from a menu of the bar closes it and leaves the bar, as
+    // the desktop's other applications do (a submenu's closes the submenu
+    // alone).
+    if (type == QEvent::KeyPress && !m_leaving && isBarMenu(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            m_leaving = true;
+            QMetaObject::invokeMethod(this, &MenuBarKeys::leaveBar, Qt::QueuedConnection);
+        }
+    }
     if (watched == &m_bar && type == QEvent::Shortcut) {
         // A menu's letter with Alt (the bar's only shortcuts).
         const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();

@@ -202,9 +202,12 @@ void ChatControl::refreshOverlayShown()
 
 void ChatControl::openCall(const CallOpen& call)
 {
+    QWidget* before = QApplication::focusWidget();
     setCallOpen(call);
     setExchangeHovered(std::nullopt);
-    if (QWidget* focus = QApplication::focusWidget())
+    // The call's view takes the keyboard as it shows; whatever still holds
+    // it under the view (the composer) lets it go.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus == before)
         focus->clearFocus();
 }
 

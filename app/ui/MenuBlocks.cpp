@@ -147,12 +147,15 @@ QWidget* menuBlocksWindow(const QMenu* menu)
     return menu->parentWidget() ? menu->parentWidget()->window() : QApplication::activeWindow();
 }
 
-// Lights a menu's item once it shows, when a key opened it: the one it
-// opened on, else its first; one Return then picks it, as in the menus of
-// the menu bar.
-class MenuBlocksFirstLit final : public QObject {
+// Lights a menu's item once it shows: the one it opened on, its current
+// choice, as a desktop's choice lists do, so the arrows move on from it and
+// a reader says it as the menu opens; when a key opened the menu and it has
+// no choice, its first, so one Return picks it, as in the menus of the menu
+// bar.
+class MenuBlocksLit final : public QObject {
 public:
-    MenuBlocksFirstLit(QMenu* menu, QAction* positioned) : QObject(menu), m_menu(menu), m_positioned(positioned)
+    MenuBlocksLit(QMenu* menu, QAction* positioned, bool orFirst)
+        : QObject(menu), m_menu(menu), m_positioned(positioned), m_orFirst(orFirst)
     {
         menu->installEventFilter(this);
     }
@@ -183,6 +186,8 @@ private:
             m_menu->setActiveAction(m_positioned);
             return;
         }
+        if (!m_orFirst)
+            return;
         for (QAction* action : m_menu->actions()) {
             if (action->isVisible() && action->isEnabled() && !action->isSeparator()
                 && !qobject_cast<QWidgetAction*>(action)) {
@@ -194,13 +199,15 @@ private:
 
     QMenu* m_menu;
     QPointer<QAction> m_positioned;
+    bool m_orFirst;
 };
 
-void menuBlocksLightFirstForKeys(QMenu* menu, QAction* positioned)
+void menuBlocksLightOnShow(QMenu* menu, QAction* positioned)
 {
     const FocusRing* ring = FocusRing::instance();
-    if (ring && ring->lastPressWasKey())
-        new MenuBlocksFirstLit(menu, positioned);
+    const bool byKey = ring && ring->lastPressWasKey();
+    if (byKey || positioned)
+        new MenuBlocksLit(menu, positioned, byKey);
 }
 
 } // namespace
@@ -231,6 +238,7 @@ QPoint over(const QWidget* control, const QMenu* menu, int gap)
     return {topLeft.x(), topLeft.y() - gap - menu->sizeHint().height()};
 }
 
+
 QAction* exec(QMenu* menu, QPoint global, QAction* positioned)
 {
     if (!menu)
@@ -244,7 +252,7 @@ QAction* exec(QMenu* menu, QPoint global, QAction* positioned)
         QObject::disconnect(heard);
         return picked ? chosen.data() : nullptr;
     }
-    menuBlocksLightFirstForKeys(menu, positioned);
+    menuBlocksLightOnShow(menu, positioned);
     return menu->exec(global, positioned);
 }
 
@@ -256,7 +264,7 @@ void popup(QMenu* menu, QPoint global, QAction* positioned)
         menuBlocksRun(*runner, menu, positioned, global);
         return;
     }
-    menuBlocksLightFirstForKeys(menu, positioned);
+    menuBlocksLightOnShow(menu, positioned);
     menu->popup(global, positioned);
 }
 
@@ -268,7 +276,7 @@ bool popUp(QMenu* menu, QAction* positioned, const QRect& rect)
     const QPoint global = window->mapToGlobal(popUpPoint(rect, positioned != nullptr));
     if (const std::optional<Runner> runner = menuBlocksRunnerOf(window))
         return menuBlocksRun(*runner, menu, positioned, global);
-    menuBlocksLightFirstForKeys(menu, positioned);
+    menuBlocksLightOnShow(menu, positioned);
     return menu->exec(global, positioned) != nullptr;
 }
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 
 #include <QTextDocument>
@@ -543,6 +544,23 @@ TEST_F(AccessibilityJourney, TheUnreadDividerIsAnObjectNamedNewMessages)
     ASSERT_EQ(named.size(), 1);
     EXPECT_EQ(named.first().value(u"role").toString(), "separator");
     EXPECT_TRUE(collect(*root, byName(QStringLiteral("New"))).isEmpty());
+    // Where a reader's review of the screen looks for it: showing, on the
+    // screen inside the chat's list, where the line is drawn.
+    EXPECT_TRUE(hasState(named.first(), "showing") && hasState(named.first(), "visible"));
+    const QList<QJsonObject> messages = collect(*root, [](const QJsonObject& node) {
+        return node.value(u"role").toString() == u"list" && node.value(u"name").toString() == u"Messages";
+    });
+    ASSERT_EQ(messages.size(), 1);
+    const auto box = [](const QJsonObject& node) {
+        const QJsonArray at = node.value(u"extents").toArray();
+        return at.size() == 4 ? QRect(at[0].toInt(), at[1].toInt(), at[2].toInt(), at[3].toInt()) : QRect();
+    };
+    const QRect line = box(named.first());
+    EXPECT_FALSE(line.isEmpty());
+    EXPECT_TRUE(box(messages.first()).contains(line)) << "the line's element lies outside the chat";
+    const QRect drawn(rows->viewport()->mapToGlobal(rows->rowContentRect(divider)->toAlignedRect().topLeft()),
+                      rows->rowContentRect(divider)->toAlignedRect().size());
+    EXPECT_TRUE(line.intersects(drawn)) << "the element is not where the line is drawn";
 }
 
 } // namespace AccessibilityJourneys

@@ -860,6 +860,51 @@ TEST_F(FocusJourney, F6IntoTheSidebarLandsOnTheOpenChatsRow)
     EXPECT_EQ(shownChat(), other) << "Return in the sidebar opened another chat";
 }
 
+// Shift+Tab from the composer into a chat whose last rows are cards lands
+// on the transcript, on a row in view, as into a list, and not on a
+// control deep inside the last card; Tab from a card's row then goes into
+// that card's controls, and Shift+Tab from its first back to the row.
+TEST_F(FocusJourney, ShiftTabIntoAChatLandsOnARowNotInsideTheLastCard)
+{
+    openChat(QStringLiteral("cards"));
+    TranscriptView* view = transcript();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitFor([&] { return view->pinned() && !view->rows().isEmpty(); }, "the chat at its end"));
+    ASSERT_TRUE(pressUntil({"F6"}, [this] { return focus() == composerField(); }, 5));
+    auto* composer = qobject_cast<Composer*>(chatPane()->composer());
+    ASSERT_TRUE(composer);
+    // Back over the composer's own controls to the chat.
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return !composer->isAncestorOf(focus()); }, 6))
+        << "Shift+Tab stayed in the composer";
+    ASSERT_EQ(focus(), view) << "Shift+Tab landed on " << describe();
+    ASSERT_FALSE(view->focusRow().isEmpty());
+    ASSERT_TRUE(view->rowContentRect(view->focusRow()).has_value());
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->rowContentRect(view->focusRow())->toAlignedRect()))
+        << "the row landed on is out of view";
+
+    // Up to a card's row; Tab goes into its controls, Shift+Tab back.
+    QWidget* card = nullptr;
+    for (int i = 0; i < 20 && !card; ++i) {
+        card = view->rowWidget(view->focusRow());
+        if (card) {
+            const QList<QAbstractButton*> buttons = card->findChildren<QAbstractButton*>();
+            if (std::any_of(buttons.cbegin(), buttons.cend(), [&](const QAbstractButton* button) {
+                    return (button->focusPolicy() & Qt::TabFocus) && button->isEnabled() && button->isVisibleTo(card);
+                }))
+                break;
+        }
+        card = nullptr;
+        const QString before = view->focusRow();
+        input.chord({"Up"});
+        waitFor([&] { return view->focusRow() != before; }, "the ring moving up", 2000);
+    }
+    ASSERT_TRUE(card) << "no card with a button near the chat's end";
+    input.chord({"Tab"});
+    ASSERT_TRUE(waitFor([&] { return focus() && card->isAncestorOf(focus()); }, "Tab into the card"));
+    input.chord({"Shift_L", "Tab"});
+    EXPECT_TRUE(waitFor([&] { return focus() == view; }, "Shift+Tab back to the row")) << "on " << describe();
+}
+
 // The chat's pane opened by a click on the header's name and closed by
 // Escape: the keyboard is in the composer, where typing and Return send,
 // not in the sidebar's list.
@@ -875,6 +920,33 @@ TEST_F(FocusJourney, ThePaneOpenedByAClickGivesTheComposerTheKeyboardWhenItClose
     advance(1s);
     EXPECT_FALSE(sidebarList().hasFocus()) << "the sidebar's list took the keyboard";
     expectComposerSends("the pane");
+}
+
+// The side pane reached by F6 and closed by Space on its close button: the
+// keyboard comes back to the chat's composer, where the person was before
+// the pane, not to a control of the sidebar Qt hands it on to.
+TEST_F(FocusJourney, ThePaneClosedByItsCloseButtonGivesTheComposerTheKeyboard)
+{
+    ASSERT_TRUE(waitFor([this] { return composerField() && composerField()->hasFocus(); }, "the composer focused"));
+    input.chord({"Control_L", "Shift_L", "i"});
+    ASSERT_TRUE(waitFor([this] { return context().pane().isVisible(); }, "the pane open"));
+    QWidget* column = screen().paneColumn();
+    ASSERT_TRUE(pressUntil({"F6"}, [&] { return column->isAncestorOf(focus()); }, 5)) << "F6 never reached the pane";
+    QAbstractButton* close = nullptr;
+    for (auto* button : column->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->accessibleName() == u"Close details")
+            close = button;
+    ASSERT_TRUE(close);
+    // Out of the pane to the chat by Shift+Tab, and back by F6.
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return !column->isAncestorOf(focus()); }, 12));
+    QWidget* outside = focus();
+    ASSERT_TRUE(pressUntil({"F6"}, [&] { return column->isAncestorOf(focus()); }, 5)) << "F6 never came back";
+    ASSERT_TRUE(pressUntil({"Shift_L", "Tab"}, [&] { return focus() == close; }, 12)) << "no close button by keys";
+    input.chord({"space"});
+    ASSERT_TRUE(waitFor([this] { return !context().pane().isVisible(); }, "the pane closed"));
+    ASSERT_TRUE(waitAtRest([] { return focus(); }, "the keyboard at rest"));
+    EXPECT_TRUE(focus() == composerField() || focus() == outside) << "the keyboard is on " << describe();
+    EXPECT_FALSE(screen().sidebarColumn()->isAncestorOf(focus())) << "the sidebar took the keyboard";
 }
 
 // The full computer view opened from the side pane's preview keeps the

@@ -18,6 +18,8 @@
 #include "support/Needs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWindow>
 
 namespace pelmar::journey {
@@ -73,8 +75,38 @@ MainScreen& Journey::screen() const
 
 void Journey::advance(std::chrono::milliseconds step)
 {
+    EXPECT_FALSE(m_realTime) << "the journey keeps real time: it moves none of its own";
     world().time->advance(step);
     test::drainEvents();
+}
+
+struct Journey::RealTime {
+    QTimer tick;
+    QElapsedTimer since;
+    qint64 moved = 0;
+    bool moving = false;
+};
+
+void Journey::keepRealTime()
+{
+    if (m_realTime)
+        return;
+    auto real = std::make_shared<RealTime>();
+    real->since.start();
+    real->tick.setInterval(10);
+    QObject::connect(&real->tick, &QTimer::timeout, [real = real.get()] {
+        // What the clock wakes may run an event loop of its own (a question
+        // asked): the time it sees moves on when that returns.
+        if (real->moving)
+            return;
+        real->moving = true;
+        const qint64 now = real->since.elapsed();
+        world().time->advance(std::chrono::milliseconds(now - real->moved));
+        real->moved = now;
+        real->moving = false;
+    });
+    real->tick.start();
+    m_realTime = std::move(real);
 }
 
 bool Journey::waitFor(const std::function<bool()>& done, const char* what, int timeoutMs)

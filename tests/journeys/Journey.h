@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,11 @@ protected:
 
     // Moves the demo's virtual time on by `step` and handles what woke.
     void advance(std::chrono::milliseconds step);
+    // From now to the journey's end the demo's clock moves with the real
+    // one, as it does for a person at the window: what waits on it (a
+    // reply, a field taking the keyboard a moment after its view shows)
+    // comes when it would, and the journey moves no time of its own.
+    void keepRealTime();
     // Handles events (the X server's among them) until `done` holds, for at
     // most `timeoutMs` of real time; fails the journey naming `what` when
     // it never does.
@@ -125,6 +131,10 @@ protected:
     // `past` pixels above it: the scroll top of the end, or none when
     // either didn't come.
     std::optional<double> wheelCardsBack(int notches, double past);
+
+private:
+    struct RealTime;
+    std::shared_ptr<RealTime> m_realTime;
 };
 
 } // namespace pelmar::journey

@@ -15,6 +15,7 @@
 #include "app/state/FeedbackSheets.h"
 #include "app/state/NewChatState.h"
 #include "app/state/SettingsState.h"
+#include "app/state/WindowState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,15 +132,16 @@ TEST_F(MenusJourney, F10AndAltWithALetterOpenTheMenus)
     auto openMenu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
     auto title = [](const QMenu* menu) { return QString(menu->title()).remove(u'&'); };
 
-    // Escape closes the menu, leaving the bar lit as the desktops do; a
-    // second Escape gives the keyboard back to the field.
+    // One Escape closes the menu and leaves the bar, giving the keyboard
+    // back to the field, as the desktop's other applications do; F6 then
+    // moves it on as ever.
     auto leave = [&] {
         input.chord({"Escape"});
         ASSERT_TRUE(waitFor([&] { return !openMenu(); }, "the menu closed"));
-        if (bar->activeAction())
-            input.chord({"Escape"});
         ASSERT_TRUE(waitFor([&] { return !bar->activeAction() && QApplication::focusWidget() == composerField(); },
                             "the keyboard back in the field"));
+        waitAtRest([&] { return QApplication::focusWidget(); }, "the keyboard at rest");
+        ASSERT_EQ(QApplication::focusWidget(), composerField()) << "the keyboard left the field again";
     };
 
     input.chord({"F10"});
@@ -161,51 +163,71 @@ TEST_F(MenusJourney, F10AndAltWithALetterOpenTheMenus)
     MessageField* composer = composerField();
     ASSERT_TRUE(composer);
     EXPECT_TRUE(composer->toPlainText().isEmpty()) << "a key reached the field: " << composer->toPlainText().toStdString();
+    input.chord({"F6"});
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != composer; },
+                        "F6 moving the keyboard on after the menus"));
 }
 
 // After a recipient is picked, by Tab or by a click on its row, the To
-// field keeps the keys: what is typed next lands in it.
+// field keeps the keys: what is typed next lands in it, and Escape closes
+// the pane (the first hides the menu, the next closes). The agent picked is
+// not the one shown, so its chat is made under the To line as the pick is
+// made; nothing moves the demo's clock, as nothing moves it for a person.
 TEST_F(MenusJourney, ThePickedRecipientLeavesTheKeysInTheToField)
 {
-    input.chord({"Control_L", "Shift_L", "n"});
-    NewChatPane* pane = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (pane = newChatPane()) && context().newChat().isOpen(); }, "the new chat pane"));
-    ToField* field = pane->toLine()->field();
     NewChatState& state = context().newChat();
-    const auto agentRow = [&]() -> int {
+    // An agent's row, but for the agent whose chat the window shows.
+    const auto agentRow = [&](NewChatPane* pane) -> int {
         const QList<NewChat::Row>& rows = pane->menu()->shownRows();
+        const QString selected = context().window().selected().value_or(QString());
         for (int i = 0; i < rows.size(); ++i) {
-            if (rows[i].kind == NewChat::Row::Kind::Agent && !rows[i].isGroup)
+            if (rows[i].kind == NewChat::Row::Kind::Agent && !rows[i].isGroup && rows[i].id != selected)
                 return i;
         }
         return -1;
     };
     for (const bool byClick : {false, true}) {
         SCOPED_TRACE(byClick ? "by click" : "by Tab");
+        input.chord({"Control_L", "Shift_L", "n"});
+        NewChatPane* pane = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (pane = newChatPane()) && state.isOpen(); }, "the new chat pane"));
+        ToField* field = pane->toLine()->field();
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }, "the To field focused"));
-        ASSERT_TRUE(waitFor([&] { return pane->menu()->isVisible() && agentRow() >= 0; }, "an agent in the menu"));
+        ASSERT_TRUE(waitFor([&] { return pane->menu()->isVisible() && agentRow(pane) >= 0; }, "an agent in the menu"));
+        const QString picked = pane->menu()->shownRows().at(agentRow(pane)).id;
         if (byClick) {
-            const int row = agentRow();
-            input.click(*pane->menu(), pane->menu()->rowRect(row).center().toPoint());
+            input.click(*pane->menu(), pane->menu()->rowRect(agentRow(pane)).center().toPoint());
         } else {
             // Tab picks the lit row: an agent once typing narrowed to it.
-            const QString name = pane->menu()->shownRows().at(agentRow()).name;
+            const QString name = pane->menu()->shownRows().at(agentRow(pane)).name;
             input.type(name);
             ASSERT_TRUE(waitFor([&] { return state.query() == name; }, "the name typed"));
             input.chord({"Tab"});
         }
         ASSERT_TRUE(waitFor([&] { return state.recipients().size() == 1; }, "the recipient picked"));
-        // The menu's going and the chat shown under the To line play out.
-        advance(std::chrono::seconds(2));
+        ASSERT_EQ(state.recipients().front().id, picked);
+        ASSERT_TRUE(waitFor([&] { return pane->chat() && pane->chat()->isVisible(); }, "its chat under the To line"));
         ASSERT_TRUE(waitAtRest([&] { return QApplication::focusWidget(); }, "the keys at rest"));
-        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(QApplication::focusWidget(), field)
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         input.type(QStringLiteral("hi"));
         EXPECT_TRUE(waitFor([&] { return state.query() == QStringLiteral("hi"); }, "typing in the To field"));
-        // Emptied, a Backspace takes the recipient off for the next round.
-        input.chord({"BackSpace"});
-        input.chord({"BackSpace"});
-        input.chord({"BackSpace"});
-        ASSERT_TRUE(waitFor([&] { return state.recipients().isEmpty(); }, "the recipient removed"));
+        if (!byClick) {
+            // Emptied, a Backspace takes the recipient off.
+            input.chord({"BackSpace"});
+            input.chord({"BackSpace"});
+            input.chord({"BackSpace"});
+            ASSERT_TRUE(waitFor([&] { return state.recipients().isEmpty(); }, "the recipient removed"));
+        } else {
+            input.chord({"Escape"});
+            ASSERT_TRUE(waitFor([&] { return state.query().isEmpty(); }, "Escape emptying the field"));
+        }
+        // Escape with the field empty: the menu, then the pane.
+        input.chord({"Escape"});
+        ASSERT_TRUE(waitFor([&] { return !state.menuOpen(); }, "Escape closing the menu"));
+        input.chord({"Escape"});
+        ASSERT_TRUE(waitFor([&] { return !state.isOpen(); }, "Escape closing the pane"));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/sidebar/AgentList.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ChatBook.h"
+#include "core/search/Search.h"
 #include "core/store/CallStore.h"
 #include "core/transcript/ChatRow.h"
 
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 
 // A chat used with Orca, by keys alone: a reply heard sent and answered;
 // cards heard with their questions and commands, answered and allowed,
@@ -482,6 +484,81 @@ TEST_F(OrcaChat, AMessageFoundInTheChatIsHeardAndLandedOn)
     QAccessibleInterface* message = AccessibleList::elementOf(view, {found, {}});
     ASSERT_TRUE(message);
     EXPECT_TRUE(waitToHear(message->text(QAccessible::Name).section(u' ', 0, 1), mark, "the found message"));
+}
+
+// Each step of find says the message it lights, with its place: Return
+// to the next match and Shift+Return back, the keyboard staying in the
+// find field, and the words of each lit message heard.
+TEST_F(OrcaChat, EachStepOfFindSaysTheMessageItLights)
+{
+    const QString chat = QStringLiteral("helpdesk");
+    openByKeys(chat);
+    ASSERT_FALSE(HasFatalFailure());
+    ChatPane* pane = chatPane();
+    ASSERT_TRUE(pane && pane->findBar());
+    // The longest word that two of the chat's messages hold.
+    QHash<QString, int> holding;
+    for (const ChatRow& row : transcript()->rows()) {
+        if (const Bubble* bubble = row.get<Bubble>()) {
+            QSet<QString> words;
+            for (const QString& each : bubble->text.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts))
+                if (each.size() >= 4)
+                    words.insert(each.toLower());
+            for (const QString& each : words)
+                ++holding[each];
+        }
+    }
+    QString word;
+    for (auto it = holding.cbegin(); it != holding.cend(); ++it)
+        if (it.value() >= 2 && (it.key().size() > word.size() || (it.key().size() == word.size() && it.key() < word)))
+            word = it.key();
+    ASSERT_FALSE(word.isEmpty()) << "no word in two of the chat's messages";
+
+    input.chord({"Control_L", "f"});
+    FindBar* bar = pane->findBar();
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && bar->field()->hasFocus(); }, "the find field by Ctrl+F"));
+    waitForQuiet();
+    input.type(word);
+    ASSERT_TRUE(waitFor([&] { return pane->control().findQuery() == word && pane->matches().size() >= 2; },
+                        "the matches of the word"));
+    waitForQuiet();
+
+    // What a reader is to hear of the lit message: a run of its plain
+    // words (no figure or sign, which Orca says in its own words).
+    const auto litWords = [&]() -> QString {
+        const std::optional<qsizetype> at = pane->control().findChoiceIndex(pane->matches());
+        if (!at)
+            return {};
+        const std::optional<QString> row = Search::rowId(pane->matches().at(*at).rowId, transcript()->rows());
+        const QString said = row ? transcript()->rowAccessibleText(*row) : QString();
+        QStringList run;
+        for (const QString& each : said.section(QStringLiteral(": "), 1).split(u' ', Qt::SkipEmptyParts)) {
+            if (!QRegularExpression(QStringLiteral("^[A-Za-z]+$")).match(each).hasMatch()) {
+                if (run.size() >= 2)
+                    break;
+                run.clear();
+                continue;
+            }
+            run.append(each);
+            if (run.size() == 4)
+                break;
+        }
+        return run.join(u' ');
+    };
+    for (const std::initializer_list<const char*>& keys :
+         {std::initializer_list<const char*>{"Return"}, std::initializer_list<const char*>{"Shift_L", "Return"}}) {
+        SCOPED_TRACE(keys.size() == 1 ? "Return" : "Shift+Return");
+        const std::optional<qsizetype> was = pane->control().findChoiceIndex(pane->matches());
+        const Mark mark = heardCount();
+        ASSERT_TRUE(pressAndDeliver(keys, "the step's key"));
+        ASSERT_TRUE(waitFor([&] { return pane->control().findChoiceIndex(pane->matches()) != was; }, "the step"));
+        EXPECT_EQ(QApplication::focusWidget(), bar->field()) << "the keyboard left the find field";
+        const QString words = litWords();
+        ASSERT_FALSE(words.isEmpty()) << "the lit message has no plain words to listen for";
+        EXPECT_TRUE(hearAnnounced(bar->counter()->accessibleName(), mark, "the place stepped to"));
+        EXPECT_TRUE(waitToHear(words, mark, "the lit message's words", Sent::announcement));
+        waitForQuiet();
+    }
 }
 
 // A call by keys: the header's call button starts it and the start is

@@ -14,6 +14,7 @@
 #include "app/state/NewChatState.h"
 #include "app/state/PluginsState.h"
 #include "app/state/SearchState.h"
+#include "app/state/WindowState.h"
 #include "app/ui/AccessibleList.h"
 #include "core/search/Search.h"
 #include "core/store/AgentRoster.h"
@@ -208,6 +209,62 @@ TEST_F(OrcaLists, NewChatTellsTheLitSuggestion)
         << "Return started no chat with " << bookkeeper->id.toStdString();
     ASSERT_TRUE(waitFor([&] { return composerField() && composerField()->hasFocus(); }, "the message field focused"));
     EXPECT_TRUE(waitToHear(composerField()->accessibleName(), mark, "the chat's message field"));
+}
+
+// New Chat keeps the keyboard after a pick, with the demo's clock moving
+// as it does for a person: the agent lit by typing and picked by Tab, its
+// chat made under the To line; the keys typed next land in the To field,
+// and Escape (the text, the menu, then the pane) closes the pane, the
+// keyboard then in the agent's chat, heard there.
+TEST_F(OrcaLists, NewChatKeepsTheKeyboardInTheToFieldAfterAPick)
+{
+    keepRealTime();
+    input.chord({"Control_L", "Shift_L", "n"});
+    NewChatPane* pane = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (pane = newChatPane()) && context().newChat().isOpen(); }, "the new chat pane"));
+    ToField* field = pane->toLine()->field();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }, "the To field focused"));
+    waitForQuiet();
+    NewChatState& state = context().newChat();
+    RecipientMenu* menu = pane->menu();
+    // An agent other than the one whose chat shows behind the pane: its
+    // chat is made under the To line as it is picked.
+    const Agent* researcher = roster().agent(QStringLiteral("researcher"));
+    ASSERT_TRUE(researcher);
+    ASSERT_NE(context().window().selected().value_or(QString()), researcher->id);
+
+    Mark mark = heardCount();
+    input.type(QStringLiteral("Resea"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const int lit = state.litRow(menu->shownRows());
+            return menu->isVisible() && lit >= 0 && menu->shownRows().at(lit).id == researcher->id;
+        },
+        "the agent lit"));
+    EXPECT_TRUE(waitToHear(researcher->name, mark, "the agent lit by typing"));
+    waitForQuiet();
+
+    mark = heardCount();
+    ASSERT_TRUE(pressUntil({"Tab"}, [&] { return state.recipients().size() == 1; }, 2));
+    ASSERT_EQ(state.recipients().front().id, researcher->id);
+    // The pick moves no keyboard; it is heard all the same.
+    EXPECT_TRUE(hearAnnounced(QStringLiteral("To: ") + researcher->name, mark, "the pick"));
+    ASSERT_TRUE(waitFor([&] { return pane->chat() && pane->chat()->isVisible(); }, "its chat under the To line"));
+    waitAtRest([&] { return QApplication::focusWidget(); }, "the keyboard at rest");
+    ASSERT_EQ(QApplication::focusWidget(), field)
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    waitForQuiet();
+
+    ASSERT_TRUE(pressUntil({"z"}, [&] { return state.query() == u"z"; }, 2)) << "typing went elsewhere";
+    ASSERT_TRUE(pressUntil({"Escape"}, [&] { return state.query().isEmpty(); }, 2)) << "Escape kept the text";
+    ASSERT_TRUE(pressUntil({"Escape"}, [&] { return !state.menuOpen(); }, 2)) << "Escape kept the menu";
+    waitForQuiet();
+    mark = heardCount();
+    ASSERT_TRUE(pressUntil({"Escape"}, [&] { return !state.isOpen(); }, 2)) << "Escape kept the pane";
+    ASSERT_TRUE(waitFor([&] { return shownChat() == researcher->id && composerField() && composerField()->hasFocus(); },
+                        "the agent's message field focused"));
+    EXPECT_TRUE(waitToHear(composerField()->accessibleName(), mark, "the chat's message field", Sent::focus));
 }
 
 // (H) The connectors window by keys: Tab reaches its list, each entry the

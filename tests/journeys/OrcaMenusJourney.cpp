@@ -10,9 +10,8 @@
 
 // The menu bar with Orca listening, by keys alone: F10 and Alt with a
 // menu's letter each open a menu heard by its first item, an item's
-// shortcut is heard with it, Escape closes the menu onto its name in the
-// bar, heard, and Escape again gives the keyboard back to the composer,
-// heard there.
+// shortcut is heard with it, and one Escape closes the menu and leaves the
+// bar, giving the keyboard back to the composer, heard there.
 namespace OrcaMenusJourneys {
 
 using namespace pelmar;
@@ -27,9 +26,8 @@ protected:
 
 // (I) From the composer, F10 and then Alt with each menu's letter: the
 // menu opens with its first item lit, heard; the View menu's Reload is
-// heard with its shortcut. Escape closes the menu onto its title in the
-// bar, heard by name, and Escape again comes back to the composer, heard
-// by its name; no key reached the field.
+// heard with its shortcut. One Escape comes back to the composer, heard by
+// its name, with nothing of the bar left lit; no key reached the field.
 TEST_F(OrcaMenus, EachMenuByF10AndByAltWithItsLetterIsHeard)
 {
     const QString chat = QStringLiteral("bookkeeper");
@@ -68,16 +66,10 @@ TEST_F(OrcaMenus, EachMenuByF10AndByAltWithItsLetterIsHeard)
         waitForQuiet();
 
         mark = heardCount();
-        input.chord({"Escape"});
-        ASSERT_TRUE(waitFor([&] { return !openMenu(); }, "the menu closed"));
-        ASSERT_TRUE(bar->activeAction()) << "Escape left the bar as well";
-        EXPECT_EQ(plain(bar->activeAction()->text()), name);
-        waitToHear(name, mark, "the menu's title in the bar");
-        waitForQuiet();
-        mark = heardCount();
-        input.chord({"Escape"});
-        ASSERT_TRUE(waitFor([&] { return !bar->activeAction() && field->hasFocus(); }, "the keyboard back in the field"));
-        waitToHear(field->accessibleName(), mark, "the composer, the menu left");
+        ASSERT_TRUE(pressAndDeliver({"Escape"}, "Escape in the menu"));
+        ASSERT_TRUE(waitFor([&] { return !openMenu() && !bar->activeAction() && field->hasFocus(); },
+                            "the menu and the bar left, the keyboard back in the field"));
+        waitToHear(field->accessibleName(), mark, "the composer, the menu left", Sent::focus);
         waitForQuiet();
     }
     EXPECT_TRUE(field->toPlainText().isEmpty()) << "a key reached the field: " << field->toPlainText().toStdString();

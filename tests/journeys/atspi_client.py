@@ -3,9 +3,10 @@
 
   atspi_client.py tree PID      prints the application's tree as JSON: each
                                 shown element with its role, name,
-                                description, states, actions, text and its
-                                selected runs (when it has the text
-                                interface) and children
+                                description, states, actions, place on the
+                                screen ("extents": x, y, width, height),
+                                text and its selected runs (when it has the
+                                text interface) and children
   atspi_client.py act PID NAME ACTION
                                 does the named action of the first shown
                                 element called NAME; prints "done"
@@ -67,6 +68,14 @@ def selected(element):
     return runs
 
 
+def extents(element):
+    try:
+        box = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:
+        return None
+    return [box.x, box.y, box.width, box.height]
+
+
 def walk(element, depth=0):
     node = {
         "role": element.getRoleName(),
@@ -74,6 +83,7 @@ def walk(element, depth=0):
         "description": element.description or "",
         "states": states(element),
         "actions": actions(element),
+        "extents": extents(element),
         "children": [],
     }
     words = text(element)

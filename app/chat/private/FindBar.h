@@ -70,7 +70,8 @@ private:
 // place among the matches ("2/5", "0/0" in the danger red), and previous,
 // next and close, Tab stops after the field. The chat pane gives it the
 // matches it computed; each new place is told to a screen reader ("Match 2
-// of 5", "No matches").
+// of 5", "No matches"), and each step with the message it lights ("Match 2
+// of 5, Bookkeeper: …"), for the keyboard stays in the field.
 class FindBar final : public QWidget {
     Q_OBJECT
 
@@ -78,6 +79,12 @@ public:
     FindBar(Theme& theme, ChatControl& control, QWidget* parent = nullptr);
 
     void setMatches(const QList<ChatFind::Match>& matches);
+    // The words of the message a match lies in, as a reader hears that
+    // message; empty when it has none.
+    std::function<QString(const ChatFind::Match&)> litWords;
+    // What a screen reader is told of the place: `place` ("Match 2 of 5"),
+    // and after a step the lit message's `words` with it.
+    static QString toldPlace(const QString& place, const QString& words);
     const QList<ChatFind::Match>& matches() const { return m_matches; }
 
     // The counter's words for a query, the current index and the count;
@@ -103,9 +110,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    // Takes the keyboard for a bump of the focus counter not yet acted on,
+    // once the bar shows.
+    void takeFocusAsked();
 
     Theme& m_theme;
     QPointer<ChatControl> m_control;
@@ -119,7 +130,8 @@ private:
     FindButton* m_close = nullptr;
     qint64 m_focused = -1;
     bool m_stepped = false;
-    // The place shown, the place last told, and a telling due.
+    // The place shown (with the lit message after a step), the place last
+    // told, and a telling due.
     QString m_place;
     QString m_told;
     bool m_telling = false;

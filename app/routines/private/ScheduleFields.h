@@ -94,6 +94,8 @@ public:
 
 private:
     void rebuild();
+    // Makes the sentence for the text and the mode shown.
+    void buildContent();
     void addShapePills(class FlowLine* flow, const RoutineSchedule::Shape& shape);
 
     Theme& m_theme;
@@ -105,6 +107,9 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
     CustomScheduleField* m_custom = nullptr;
+    // The sentence is being made anew: a text field of the old one that
+    // loses the keyboard meanwhile commits nothing.
+    bool m_rebuilding = false;
 };
 
 } // namespace pelmar

@@ -16,6 +16,9 @@ namespace pelmar {
 // own Alt press then reaches the open menu late, and a menu takes an Alt
 // press for the key that closes it. So the first key to reach a menu after
 // its letter opened it is let through only if it is not that Alt press.
+//
+// Escape in a menu of the bar closes the menu and leaves the bar at once,
+// the keyboard back where it was before the menu opened.
 class MenuBarKeys final : public QObject {
     Q_OBJECT
 
@@ -31,10 +34,15 @@ protected:
 
 private:
     void arm(bool armed);
+    // A menu the bar opens itself (not a submenu of one).
+    bool isBarMenu(const QObject* object) const;
+    void leaveBar();
 
     QMenuBar& m_bar;
     // A menu was just opened by its letter and no key has come since.
     bool m_armed = false;
+    // An Escape's leaving of the bar is on its way.
+    bool m_leaving = false;
 };
 
 } // namespace pelmar

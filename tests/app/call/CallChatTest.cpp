@@ -1,17 +1,21 @@
 #include "app/call/CallChatView.h"
 #include "app/call/CallLineRow.h"
 #include "app/chat/ChatPane.h"
+#include "app/chat/TranscriptView.h"
 #include "app/shell/ChatParts.h"
 #include "app/shell/RowKinds.h"
 #include "app/shell/AppContext.h"
 #include "app/state/ChatControl.h"
 #include "app/state/Viewers.h"
+#include "app/ui/AccessibleList.h"
 #include "app/ui/Theme.h"
 #include "core/demo/DemoData.h"
 #include "core/store/ChatBook.h"
 #include "app/AppHarness.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -102,6 +106,55 @@ TEST_F(CallChatTest, PressingACallOpensItWithItsEntrysTime)
     row.setCall("call-2", 59, lines, false, agentId, look);
     row.open();
     EXPECT_EQ(*control.callOpen(), (CallOpen{"call-2", lines, std::nullopt}));
+}
+
+// In the transcript a call's record reads as one of the rows, by what it
+// shows, and Return on it (the keyboard's ring there) opens the call, as
+// a click on its capsule does.
+TEST_F(CallChatTest, TheCallsRowReadsAsWhatItShowsAndReturnOpensIt)
+{
+    const QString chat = QStringLiteral("bookkeeper");
+    test::run(app.chats().fetchTranscript(chat));
+    ChatPane pane(chatPaneParts(*app.context), standardRows(), chat, false);
+    pane.resize(800, 900);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    TranscriptView* view = pane.transcript();
+    QString callRow;
+    ASSERT_TRUE(test::waitUntil([&] {
+        app.advance(std::chrono::milliseconds(50));
+        for (const ChatRow& row : view->rows())
+            if (row.get<ChatRow::VoiceCall>())
+                callRow = row.id();
+        return !callRow.isEmpty() && view->rowWidget(callRow);
+    })) << "no call's record in the chat";
+    auto* record = qobject_cast<CallLineRow*>(view->rowWidget(callRow));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->opens());
+    view->setFocus(Qt::TabFocusReason);
+    view->setFocusRow(callRow);
+    test::drainEvents();
+    QAccessibleInterface* element = AccessibleList::elementOf(view, {callRow, {}});
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), record->title());
+    EXPECT_EQ(element->role(), QAccessible::ListItem);
+    EXPECT_TRUE(element->state().focused);
+    ASSERT_FALSE(pane.control().callOpen());
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(pane.control().callOpen());
+    EXPECT_EQ(pane.control().callOpen()->id, record->callId());
+    // The call's view is a dialog that takes the keyboard, and gives it
+    // back to the call's row as it closes.
+    test::drainEvents();
+    auto* call = pane.findChild<CallChatView*>();
+    ASSERT_TRUE(call);
+    EXPECT_TRUE(QApplication::focusWidget() && call->isAncestorOf(QApplication::focusWidget()))
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    pane.control().setCallOpen(std::nullopt);
+    test::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->focusRow(), callRow);
 }
 
 TEST_F(CallChatTest, TheCallViewCoversTheChatAndClosesWithEscapeUnlessAViewerShows)

@@ -266,8 +266,9 @@ TEST_F(FindFixture, CounterArrowsAndStepping)
     EXPECT_FALSE(bar().isVisible());
 }
 
-// The place among the matches is told as it moves, once each; previous,
-// next and close follow the field by Tab and Return presses them.
+// The place among the matches is told as it moves, once each, and a step
+// tells the message it lights with it (typing tells the count alone);
+// previous, next and close follow the field by Tab and Return presses them.
 TEST_F(FindFixture, ThePlaceIsToldAsItMovesAndTheButtonsAreTabStops)
 {
     ctl().openFind();
@@ -282,18 +283,57 @@ TEST_F(FindFixture, ThePlaceIsToldAsItMovesAndTheButtonsAreTabStops)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     test::drainEvents();
     EXPECT_EQ(bar().counter()->text(), "1/3");
-    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Match 1 of 3");
+    EXPECT_EQ(Announcer::lastSaid(pane.get()).toStdString(), "Match 1 of 3, Ana: An apple a day");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     test::drainEvents();
-    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Match 2 of 3");
+    EXPECT_EQ(Announcer::lastSaid(pane.get()).toStdString(), "Match 2 of 3, Ana: Pineapple and apple");
+    EXPECT_EQ(bar().counter()->accessibleName(), "Match 2 of 3") << "the counter names its place only";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), bar().closeButton());
+
+    // Typing lights the newest match and tells its place only; the next
+    // step, by Shift+Return, tells the message too.
+    type("app");
+    test::drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(pane.get()), "Match 3 of 3");
+    QTest::keyClick(bar().field(), Qt::Key_Return, Qt::ShiftModifier);
+    test::drainEvents();
+    EXPECT_EQ(Announcer::lastSaid(pane.get()).toStdString(), "Match 2 of 3, Ana: Pineapple and apple");
 
     type("nothing here");
     test::drainEvents();
     EXPECT_EQ(Announcer::lastSaid(pane.get()), "No matches");
     QTest::keyClick(bar().closeButton(), Qt::Key_Return);
     EXPECT_FALSE(ctl().findOpen());
+}
+
+// A match in a card (an e-mail an agent drafted) is told by what find
+// searched there, its subject and body, when its row has no words of its
+// own to read.
+TEST_F(FindFixture, AStepToADraftedEmailTellsItsSubjectAndBody)
+{
+    JSON raw = JSON::object(
+        {{"id", "e1"},
+         {"kind", "send-message"},
+         {"timestampMs", lines.baseMs + 10 * 60'000},
+         {"author", JSON::object({{"id", lines.agentId}, {"name", "Ana"}})},
+         {"message", JSON::object({{"type", "email-draft"},
+                                   {"draft", JSON::object({{"to", JSON::array({"sam@example.com"})},
+                                                           {"subject", "Quarterly budget"},
+                                                           {"body", "The budget is attached."}})}})}});
+    lines.entries.append(Entry{QStringLiteral("e1"), QStringLiteral("send-message"), raw});
+    lines.store(h.chats());
+    test::drainEvents();
+    ctl().openFind();
+    test::drainEvents();
+    type("budget");
+    test::drainEvents();
+    ASSERT_EQ(bar().counter()->text(), "2/2");
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    test::drainEvents();
+    const QString said = Announcer::lastSaid(pane.get());
+    EXPECT_EQ(said.toStdString(), "Match 2 of 2, Quarterly budget, The budget is attached.");
 }
 
 // Escape with a match the person stepped to lands the keyboard on its

@@ -5,6 +5,8 @@
 
 #include "app/credentials/CredentialsFixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -146,6 +148,51 @@ TEST_F(CredentialsPageFixture, RowsFollowTheModelByIdWithDividersTilesAndLabels)
     test::drainEvents();
     EXPECT_EQ(page.loginLines(), QList<DesktopCredentialLine*>({untitled, bank}));
     EXPECT_TRUE(page.addLoginRow()->divided());
+}
+
+// The rows are read and reached by Tab in the order they show, each group's
+// logins before its "Add" row though they are made after it; Return on a
+// login opens it as Space does.
+TEST_F(CredentialsPageFixture, RowsAreReadAndTabbedInTheOrderTheyShowAndReturnOpensOne)
+{
+    list({login("l1", "Bank", "bank.example", "me"), login("l2", "", "shop.example"),
+          contact("c1", "", "me@home.example")});
+    SettingsCredentialsPage& page = open();
+    QApplication::setActiveWindow(host.get());
+    const QList<DesktopCredentialLine*> logins = page.loginLines();
+    ASSERT_EQ(logins.size(), 2);
+    const QStringList shown{"Bank, me", "shop.example", "Add Login", "Link by Stripe", "me@home.example",
+                            "Add Contact Info"};
+
+    // As a reader lists them: the buttons of the groups' cards in order.
+    QStringList read;
+    for (SettingsGroup* group : {page.loginsGroup(), page.cardsGroup(), page.contactsGroup()}) {
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(group->card());
+        ASSERT_TRUE(card);
+        for (int i = 0; i < card->childCount(); ++i)
+            if (QAccessibleInterface* child = card->child(i); child && child->role() == QAccessible::Button)
+                read.append(child->text(QAccessible::Name));
+    }
+    EXPECT_EQ(read, shown);
+
+    // As Tab reaches them, from the first.
+    logins.first()->setFocus(Qt::TabFocusReason);
+    QStringList tabbed{QApplication::focusWidget()->accessibleName()};
+    for (int i = 1; i < shown.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed.append(QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString());
+    }
+    EXPECT_EQ(tabbed, shown);
+
+    // Return on a login opens it, as Space does.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        logins.last()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(logins.last(), key);
+        ASSERT_TRUE(page.editing().has_value()) << (key == Qt::Key_Return ? "Return" : "Space");
+        EXPECT_EQ(page.editing()->id(), "l2");
+        page.sheet()->reject();
+        test::drainEvents();
+    }
 }
 
 TEST_F(CredentialsPageFixture, AFailedFirstLoadOffersTryAgainAndRepeatedClicksSendOneRequest)

@@ -9,6 +9,7 @@
 #include "app/newchat/private/RecipientMenu.h"
 #include "app/newchat/private/ToField.h"
 #include "app/shell/ChatParts.h"
+#include "app/ui/Announcer.h"
 #include "app/ui/CardMotion.h"
 #include "app/ui/Controls.h"
 #include "app/ui/Spinner.h"
@@ -186,6 +187,31 @@ TEST_F(NewChatPaneFixture, TheFieldsFocusOpensAndClosesTheMenu)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(state().isOpen());
     EXPECT_EQ(window().selected(), "bookkeeper");
+}
+
+// A pick by Tab shows the agent's chat under the To line and leaves the
+// keyboard in the To field: what is typed next lands there, and Escape
+// (the menu's, then the pane's) closes the pane. No part of the chat shown
+// there, its find field least of all, takes the keyboard as it is made.
+TEST_F(NewChatPaneFixture, APickLeavesTheKeysInTheToField)
+{
+    ToField* field = pane->toLine()->field();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    QTest::keyClicks(field, "research");
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(state().recipients().size(), 1);
+    drainEvents();
+    ASSERT_TRUE(pane->chat()) << "the agent's chat under the To line";
+    EXPECT_EQ(QApplication::focusWidget(), field)
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    // The pick moved no keyboard: a reader is told of it.
+    EXPECT_EQ(Announcer::lastSaid(pane).toStdString(), "To: Researcher") << "the closing menu told its light";
+    QTest::keyClicks(QApplication::focusWidget(), "hi");
+    EXPECT_EQ(state().query(), "hi");
+    for (int i = 0; i < 3 && state().isOpen(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(state().isOpen()) << "Escape: the text, the menu, then the pane";
 }
 
 // The menu grows from its top as it fades in, and fades out the same way

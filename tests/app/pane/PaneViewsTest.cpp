@@ -301,7 +301,9 @@ TEST_F(PaneViews, ProfileFieldsAreNamedAndReachedByTabInOrder)
         QWidget* title = body->titleField()->editor() ? static_cast<QWidget*>(body->titleField()->editor())
                                                       : body->titleField()->text();
         ASSERT_TRUE(name && title);
-        for (auto [field, words] : {std::pair{name, "Agent name"}, std::pair{title, "Agent title"}}) {
+        QWidget* about = body->descriptionField()->area();
+        for (auto [field, words] : {std::pair{name, "Agent name"}, std::pair{title, "Agent title"},
+                                    std::pair{about, "Agent description"}}) {
             QAccessibleInterface* read = QAccessible::queryAccessibleInterface(field);
             ASSERT_TRUE(read);
             EXPECT_EQ(read->text(QAccessible::Name), words);

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QTest>
+#include <QTimer>
 
 namespace RoutinePillsTests {
 
@@ -186,6 +187,28 @@ TEST_F(RoutinePills, MenusOpenAtTheirRectOrNotAtAll)
     EXPECT_FALSE(Menus::popUp(&menu, nullptr, QRect()));
     EXPECT_FALSE(ran);
     EXPECT_EQ(menusShown, 1);
+}
+
+// A menu opened on its current choice lights that choice as it shows, so
+// Down goes to the next and a reader hears where the keys are.
+TEST_F(RoutinePills, AMenuOpenedOnItsChoiceLightsIt)
+{
+    Menus::setRunner(host.get(), {});
+    QMenu menu;
+    QAction* first = menu.addAction("Monday");
+    QAction* second = menu.addAction("Tuesday");
+    menu.addAction("Wednesday");
+    QAction* lit = nullptr;
+    QTimer::singleShot(50, &menu, [&] {
+        lit = menu.activeAction();
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QTest::keyClick(&menu, Qt::Key_Return);
+    });
+    QAction* picked = nullptr;
+    QObject::connect(&menu, &QMenu::triggered, &menu, [&](QAction* action) { picked = action; });
+    Menus::popUp(&menu, first, QRect(100, 280, 60, 20));
+    EXPECT_EQ(lit, first);
+    EXPECT_EQ(picked, second) << "Down from the current choice goes to the next";
 }
 
 TEST_F(RoutinePills, CheckRowsReportEveryToggle)

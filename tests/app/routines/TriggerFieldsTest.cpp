@@ -9,6 +9,7 @@
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 namespace TriggerFieldsTests {
@@ -139,6 +140,48 @@ TEST_F(TriggerFields, TheWeeklySentenceOffersOneDay)
     settle();
     EXPECT_EQ(fields.mode(), "weekly");
     EXPECT_EQ(pill(&fields, "Day of week")->pillText(), "Tuesday");
+}
+
+// A pick made by keys rebuilds the sentence the keyboard is in: the
+// keyboard stays on the pill picked from (the weekly day, the frequency,
+// an advanced schedule's days), not on whatever followed the old sentence.
+TEST_F(TriggerFields, APickKeepsTheKeyboardOnThePillPickedFrom)
+{
+    QPushButton after(QStringLiteral("After"), host.get());
+    const struct {
+        const char* schedule;
+        bool advanced;
+        const char* label;
+        QStringList choice;
+        const char* then;
+    } cases[] = {
+        {"0 9 * * 1", false, "Day of week", {"Tuesday"}, "0 9 * * 2"},
+        {"0 9 * * 1", false, "Frequency", {"Every day"}, "0 9 * * *"},
+        {"15 9 * * *", true, "Days", {"Days of the week"}, "15 9 * * 1"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        const RowEdit edit = editOf(TriggerRow{TriggerRow::Schedule{each.schedule}});
+        auto fields = std::make_unique<ScheduleFields>(theme(), edit, each.schedule, 400, host.get());
+        fields->show();
+        if (each.advanced)
+            fields->pickFrequency("advanced");
+        after.show();
+        settle();
+        PillButton* from = pill(fields.get(), each.label);
+        ASSERT_TRUE(from);
+        from->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), from);
+        menuSteps.push_back(choose(each.choice));
+        from->press();
+        settle();
+        EXPECT_EQ(scheduleText(), each.then);
+        PillButton* now = pill(fields.get(), each.label);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(QApplication::focusWidget(), now)
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(TriggerFields, IntervalUnitsKeepOrResetTheirAmount)
