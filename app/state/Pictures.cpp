@@ -141,7 +141,12 @@ QCoro::Task<std::optional<QByteArray>> Pictures::fetch(Ask ask, CancelToken toke
     case PicturesPlace::agent: {
         if (!m_store)
             co_return std::nullopt;
-        std::optional<QByteArray> bytes = co_await m_store->readAttachmentImage(ask.address, ask.agentId, cap, ask.wake);
+        // One byte more than the cap tells a longer file, which is no
+        // picture within the budget, from one that fits: a read capped at
+        // the cap itself would give a long file's start as if it were the
+        // whole picture.
+        auto reading = m_store->readAttachmentImage(ask.address, ask.agentId, cap + 1, ask.wake);
+        std::optional<QByteArray> bytes = co_await std::move(reading);
         if (bytes && (bytes->isEmpty() || bytes->size() > cap))
             bytes.reset();
         co_return bytes;
