@@ -335,11 +335,11 @@ TEST_F(ChatPicturesLoad, AnAddressOnTheComputerIsAskedOfTheStoreNeverOpenedHere)
 }
 
 // A file longer than the budget is no picture of it, however the store caps
-// what it reads: neither a file the person sent (read from its copy on this
-// disk, which the store reads no further than it is asked) nor one on the
-// agent's computer (read in 4 MiB pieces, the cap checked between them)
-// comes back as its first bytes, and none is kept. One of exactly the
-// budget comes back whole.
+// what it reads: neither a file the person sent (its copy on this disk,
+// which the store reads no further than it is asked) nor one on the agent's
+// computer (read in 4 MiB pieces, the cap checked between them) comes back
+// as its first bytes, and none is kept. One of exactly the budget comes back
+// whole; a film is never asked for.
 TEST_F(ChatPicturesLoad, AFileLongerThanTheBudgetIsNoPictureHoweverTheReadIsCapped)
 {
     constexpr qint64 cap = 2 * FileReads::fileChunkBytes;
@@ -367,6 +367,10 @@ TEST_F(ChatPicturesLoad, AFileLongerThanTheBudgetIsNoPictureHoweverTheReadIsCapp
                                         {"totalSize", 3 * FileReads::fileChunkBytes}}),
                           {}, {}, {}});
     EXPECT_EQ(fetched("/home/agent/long.png"), std::nullopt);
+    // A film is no picture: not even its first piece is asked for.
+    const int asked = backend->count("rpcAwake:readAttachmentChunk");
+    EXPECT_EQ(fetched("/home/agent/clip.MP4"), std::nullopt);
+    EXPECT_EQ(backend->count("rpcAwake:readAttachmentChunk"), asked);
 
     // A film the person sent, in the chat's own budget: nothing of it stays.
     sent("outbox:m3-film", 3 * Pictures::chatBudget.bytes);
