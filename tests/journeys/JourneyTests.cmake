@@ -29,9 +29,16 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     set(name "${suite}.${test}")
+    # A journey takes seconds, more than most suites; a screen reader's
+    # journeys take turns machine-wide, so together they are the suite's
+    # longest chain. CTest starts the costliest tests first (a fresh build
+    # has no record of past runs), so that chain starts at once and the
+    # rest runs beside it instead of after it.
     set(label journeys)
+    set(cost 3)
     if(suite MATCHES "^Orca")
       set(label orca)
+      set(cost 30)
     endif()
     # A journey named for every locale runs once in each, the machine's
     # locale set as a person's would be.
@@ -40,7 +47,7 @@ foreach(line IN LISTS lines)
         add_test("Journeys.${name}.${locale}" "${EXE}" "--gtest_filter=${name}")
         set_tests_properties("Journeys.${name}.${locale}" PROPERTIES TIMEOUT ${TIMEOUT}
           ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;LC_ALL=${locale};LANG=${locale}"
-          LABELS ${label})
+          LABELS ${label} COST ${cost})
       endforeach()
       continue()
     endif()
@@ -49,7 +56,7 @@ foreach(line IN LISTS lines)
     # timers, so their frames stay unfreed at exit: leak checking is the
     # suites' work.
     set_tests_properties("Journeys.${name}" PROPERTIES TIMEOUT ${TIMEOUT}
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0" LABELS ${label})
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0" LABELS ${label} COST ${cost})
     # The drawings' journeys start a web engine, whose processes take most of
     # the machine while they come up: they run alone, so neither they nor the
     # journeys beside them wait out their deadlines. On a two-core machine a
