@@ -221,9 +221,9 @@ void wait(QCoro::Task<T> task)
 }
 
 // The film sent as a message: the store's outbox, its upload through a live
-// backend, and then what the chat's file row asks of the store's own copy
-// (its size line and text test, a picture read at the pictures' cap, a
-// preview).
+// backend, and then what the chat's row asks of the store's own copy (its
+// size line and text test, its picture as the pictures ask, which a film
+// over their budget never reads, a preview).
 void SendFilm200MBThroughTheStore(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -264,7 +264,10 @@ void SendFilm200MBThroughTheStore(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const QString key = AppStore::outboxFileKey(nonce, 0);
         wait(store->readAttachmentText(key, false));
-        wait(store->readAttachmentImage(key, QStringLiteral("bench"), 62914560, false));
+        // The chat's picture of it: a sent file over the pictures' budget is
+        // known by its size and not read.
+        if (store->sentFileSize(key).value_or(0) <= 62914560)
+            wait(store->readAttachmentImage(key, QStringLiteral("bench"), 62914560 + 1, false));
         wait(store->readPreview(key, QStringLiteral("bench")));
         const qint64 after = peakKilobytes();
         peak = std::max(peak, after);

@@ -13,11 +13,17 @@
 # NAME=value) to be set by the including file, and may get TEST_TIMEOUT
 # (each suite's own), AS_USER (suites run through tests/support/as-test-user:
 # as an ordinary user even when CTest runs as root) and AS_USER_RUNNER (that
-# script).
+# script), and LABEL (the CTest label every test it adds carries: `unit`
+# unless the including file says otherwise).
+
+if(NOT DEFINED LABEL)
+  set(LABEL unit)
+endif()
 
 if(NOT EXISTS "${EXE}")
   # A test that fails, so a missing build shows up as a failure, not silence.
   add_test("${TARGET}_NOT_BUILT" "${TARGET}_NOT_BUILT")
+  set_tests_properties("${TARGET}_NOT_BUILT" PROPERTIES LABELS "${LABEL}")
   return()
 endif()
 
@@ -29,6 +35,7 @@ execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT ${TIMEOUT})
 if(NOT status EQUAL 0)
   add_test("${TARGET}_NOT_LISTED" "${EXE}" --gtest_list_tests)
+  set_tests_properties("${TARGET}_NOT_LISTED" PROPERTIES LABELS "${LABEL}")
   return()
 endif()
 
@@ -65,7 +72,7 @@ foreach(suite IN LISTS suites)
   if(suite STREQUAL "AttachmentsTest")
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0")
   endif()
-  set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${environment}")
+  set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${environment}" LABELS "${LABEL}")
   if(DEFINED TEST_TIMEOUT)
     set_tests_properties("${suite}" PROPERTIES TIMEOUT "${TEST_TIMEOUT}")
   endif()

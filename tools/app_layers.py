@@ -34,6 +34,7 @@ fails unless:
 import argparse
 import functools
 import os
+import pickle
 import re
 import sys
 from collections import defaultdict
@@ -113,9 +114,38 @@ def read(path):
         return f.read()
 
 
+# A record of files already read, by what each is on disk (its device,
+# inode, size and time): tools/check-layers-plants runs the check on many
+# copies of the tree made of hard links, which share those with the files
+# they copy, so one run reads the tree (PELMAR_LAYERS_READING names the
+# record, which PELMAR_LAYERS_READING_WRITE=1 has it write) and the others
+# read only what a plant added.
+READING = os.environ.get('PELMAR_LAYERS_READING')
+WRITES_READING = os.environ.get('PELMAR_LAYERS_READING_WRITE') == '1'
+_read = {}
+if READING and not WRITES_READING:
+    try:
+        with open(READING, 'rb') as f:
+            _read = pickle.load(f)
+    except (OSError, pickle.UnpicklingError, EOFError):
+        _read = {}
+
+
 @functools.cache
 def source(path):
-    return Source(read(path))
+    if not READING:
+        return Source(read(path))
+    st = os.stat(path)
+    key = (st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns)
+    if key not in _read:
+        _read[key] = Source(read(path))
+    return _read[key]
+
+
+def keep_reading():
+    if READING and WRITES_READING:
+        with open(READING, 'wb') as f:
+            pickle.dump(_read, f, protocol=pickle.HIGHEST_PROTOCOL)
 
 
 @functools.cache
@@ -980,6 +1010,7 @@ def main():
         count(layout)
         return 0
     problems = violations(layout)
+    keep_reading()
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems and not args.report_only:

@@ -2,6 +2,7 @@
 
 #include "core/base/Detach.h"
 #include "core/store/FileReads.h"
+#include "core/viewers/FilePreview.h"
 #include "desktop/ImageData.h"
 
 #include <QBuffer>
@@ -129,6 +130,10 @@ std::optional<QImage> Pictures::accountPicture(const QUrl& url)
 QCoro::Task<std::optional<QByteArray>> Pictures::fetch(Ask ask, CancelToken token)
 {
     const qint64 cap = ask.budget.bytes;
+    // A film is no picture (the strip marks it by its name, and the player
+    // reads it): its bytes are not fetched only to fail the decoder.
+    if (FilePreview::kind(FilePreview::fileName(ask.address)) == FilePreview::Kind::video)
+        co_return std::nullopt;
     switch (picturesPlace(ask)) {
     case PicturesPlace::none:
         co_return std::nullopt;
@@ -141,7 +146,17 @@ QCoro::Task<std::optional<QByteArray>> Pictures::fetch(Ask ask, CancelToken toke
     case PicturesPlace::agent: {
         if (!m_store)
             co_return std::nullopt;
-        std::optional<QByteArray> bytes = co_await m_store->readAttachmentImage(ask.address, ask.agentId, cap, ask.wake);
+        // A file the user sent is known by its size: one over the budget is
+        // not read at all (a film on its way out is read once, as it is
+        // uploaded, not again for its row).
+        if (const std::optional<qint64> size = m_store->sentFileSize(ask.address); size && *size > cap)
+            co_return std::nullopt;
+        // One byte more than the cap tells a longer file, which is no
+        // picture within the budget, from one that fits: a read capped at
+        // the cap itself would give a long file's start as if it were the
+        // whole picture.
+        auto reading = m_store->readAttachmentImage(ask.address, ask.agentId, cap + 1, ask.wake);
+        std::optional<QByteArray> bytes = co_await std::move(reading);
         if (bytes && (bytes->isEmpty() || bytes->size() > cap))
             bytes.reset();
         co_return bytes;

@@ -5,7 +5,9 @@
 // same run, in alternating blocks, with each one's processor time per key;
 // and the processor time Pelmar spends on
 // one exchange (a sent message and its streamed reply; the median of five),
-// with the area its window repaints meanwhile.
+// with the area its window repaints meanwhile; and a film of 199 MiB pasted
+// into the message field and sent, with Pelmar's peak resident memory read
+// from outside (VmHWM) against its idle figure, and how much it read.
 //
 //   pelmar_window_bench [Google Benchmark flags]
 //   PELMAR_WINDOW_CORES=3,4   pins Pelmar to core 3 and the bare field to 4
@@ -18,9 +20,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
 #include <QThread>
+#include <QUrl>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -55,6 +59,8 @@ struct Client {
     // a program whose field has it from the start.
     std::optional<QPoint> field;
     Damage damage = 0;
+    // What it printed after its window was found.
+    QByteArray said;
 };
 
 struct Session {
@@ -190,6 +196,7 @@ QString joinApplications(const QString& home, const QString& probe)
 void followWindow(Client& client)
 {
     const QByteArray out = client.process->readAllStandardOutput();
+    client.said += out;
     Window latest = client.window;
     for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith("window "))
@@ -383,6 +390,159 @@ void ExchangeProcessorTime(benchmark::State& state)
         double(area) / double(exchanges.size()) / std::max(1, attributes.width * attributes.height);
 }
 BENCHMARK(ExchangeProcessorTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A figure of /proc/PID/status in kibibytes ("VmHWM", "VmRSS"), -1 when
+// it can't be read.
+qint64 statusKiB(pid_t pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The bytes the process has read through system calls so far (rchar of
+// /proc/PID/io: files from the page cache count too), -1 when unknown.
+qint64 readBytes(pid_t pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A film as a camera writes one: an MPEG-4 file type box, then varied
+// bytes, written in pieces so it never sits in this process's memory.
+QString writeFilm(const QString& path, qint64 size)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("can't write %1").arg(path);
+    QByteArray piece(1 << 20, '\0');
+    for (qsizetype i = 0; i < piece.size(); ++i)
+        piece[i] = char((quint64(i) * 2654435761u) >> 24);
+    const QByteArray head = QByteArray::fromHex("000000206674797069736f6d0000020069736f6d69736f32617663316d703431");
+    piece.replace(0, head.size(), head);
+    for (qint64 written = 0; written < size;) {
+        const qint64 n = std::min<qint64>(piece.size(), size - written);
+        if (out.write(piece.constData(), n) != n)
+            return QStringLiteral("can't write %1").arg(path);
+        written += n;
+        piece.replace(0, head.size(), QByteArray(head.size(), 'x'));
+    }
+    return {};
+}
+
+// A 199 MiB film (under the 200 MiB a film may have) put on the clipboard
+// as a file, pasted into the message field with Ctrl+V, sent with Return,
+// and left ten seconds. Read from outside the process: its resident memory
+// just before the paste (idle), the peak over its whole life (VmHWM) and
+// what stays resident ten seconds after the send, and the bytes it read
+// meanwhile. The peak's goals: under 150 MB, and under 100 MB above idle.
+// Opens of the film are counted by running Pelmar under strace
+// (PELMAR_WINDOW_WRAP="strace -f -e trace=openat -o FILE").
+void FilmPastedAndSent(benchmark::State& state)
+{
+    if (!session->failure.isEmpty()) {
+        state.SkipWithError(session->failure.toUtf8().constData());
+        return;
+    }
+    Client& client = session->pelmar;
+    Display* d = session->display;
+    const QString path = session->x.home() + QStringLiteral("/Videos/Holiday film.mp4");
+    constexpr qint64 filmBytes = 199LL * 1024 * 1024;
+    QDir().mkpath(QFileInfo(path).path());
+    if (const QString failed = writeFilm(path, filmBytes); !failed.isEmpty()) {
+        state.SkipWithError(failed.toUtf8().constData());
+        return;
+    }
+    const auto press = [d](KeySym symbol, bool control = false) {
+        const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+        if (control)
+            XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), True, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), False, CurrentTime);
+        if (control)
+            XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+        XFlush(d);
+        pump(0, 15);
+    };
+    // Resident memory sampled every 20 ms over `ms`: the most seen.
+    const auto watch = [&](int ms) {
+        qint64 most = 0;
+        for (int waited = 0; waited < ms; waited += 20) {
+            most = std::max(most, statusKiB(client.pid, "VmRSS"));
+            pump(0, 20);
+        }
+        return most;
+    };
+    double idleMB = 0, peakMB = 0, sampledMB = 0, afterMB = 0, readMB = 0;
+    for (auto _ : state) {
+        // The clipboard's owner: xclip in the foreground, serving the film's
+        // address as a file manager's copy does, until it is ended.
+        QFile list(session->x.home() + QStringLiteral("/copied.uris"));
+        if (!list.open(QIODevice::WriteOnly) || list.write(QUrl::fromLocalFile(path).toEncoded() + "\r\n") < 0) {
+            state.SkipWithError("can't write the copied address");
+            return;
+        }
+        list.close();
+        QProcess clipboard;
+        clipboard.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        clipboard.start(QStringLiteral("xclip"),
+                        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                         QStringLiteral("-t"), QStringLiteral("text/uri-list"), list.fileName()});
+        if (!clipboard.waitForStarted(5000)) {
+            state.SkipWithError("xclip did not start (scripts/bootstrap installs it)");
+            return;
+        }
+        pump(0, 500);
+        focus(client);
+        press(XK_a, true);
+        press(XK_BackSpace);
+        quiet(client, 2000);
+        const qint64 idle = statusKiB(client.pid, "VmRSS");
+        const qint64 readFrom = readBytes(client.pid);
+        press(XK_v, true);
+        qint64 most = watch(3000);
+        press(XK_Return);
+        most = std::max(most, watch(10000));
+        const qint64 read = readBytes(client.pid) - readFrom;
+        // The film went out: it joined the outbox and left it.
+        client.process->waitForReadyRead(100);
+        client.said += client.process->readAllStandardOutput();
+        const qsizetype queued = client.said.lastIndexOf("outbox files 1\n");
+        const bool sent = queued >= 0 && client.said.indexOf("outbox files 0\n", queued) >= 0;
+        idleMB = double(idle) / 1024;
+        peakMB = double(statusKiB(client.pid, "VmHWM")) / 1024;
+        sampledMB = double(most) / 1024;
+        afterMB = double(statusKiB(client.pid, "VmRSS")) / 1024;
+        readMB = double(read) / (1024 * 1024);
+        state.SetIterationTime(1);
+        clipboard.kill();
+        clipboard.waitForFinished(2000);
+        if (!sent) {
+            state.SkipWithError("the pasted film was not sent");
+            return;
+        }
+    }
+    state.counters["idle_rss_MiB"] = idleMB;
+    state.counters["peak_hwm_MiB"] = peakMB;
+    state.counters["peak_over_idle_MiB"] = peakMB - idleMB;
+    state.counters["sampled_peak_rss_MiB"] = sampledMB;
+    state.counters["rss_10s_after_MiB"] = afterMB;
+    state.counters["read_MiB"] = readMB;
+    QFile::remove(path);
+}
+BENCHMARK(FilmPastedAndSent)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

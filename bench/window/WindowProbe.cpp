@@ -4,13 +4,16 @@
 // prints "field <x> <y>" (the field's centre in the window), "window <id>"
 // (the top-level X window) and "pid <pid>", then runs
 // until it is told to end. The caret doesn't blink, so every damage the
-// benchmark sees after a key comes from the key.
+// benchmark sees after a key comes from the key. As the open chat's outbox
+// changes it prints "outbox files <n>", the files its messages still carry
+// (a film pasted and sent shows 1, then 0 once it went out).
 
 #include "app/composer/MessageField.h"
 #include "app/shell/Launch.h"
 #include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
 #include "core/base/HeapSettings.h"
+#include "core/store/AppStore.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -19,6 +22,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +47,26 @@ private:
     QWidget& m_window;
 };
 
+// The files still in the open chat's outbox, printed when their number
+// changes.
+void reportOutbox(pelmar::AppContext& context, QWidget& window)
+{
+    auto last = std::make_shared<qsizetype>(0);
+    pelmar::AppStore& store = context.store();
+    store.onChanged(&window, [&store, last](pelmar::StoreChanges changes) {
+        if (!(changes & pelmar::StoreChange::Outbox) || !store.openChat())
+            return;
+        qsizetype files = 0;
+        for (const pelmar::Outgoing& message : store.outbox(*store.openChat()))
+            files += message.files.size();
+        if (files == *last)
+            return;
+        *last = files;
+        std::printf("outbox files %lld\n", static_cast<long long>(files));
+        std::fflush(stdout);
+    });
+}
+
 void reportWhenReady(QPointer<QWidget> window, pelmar::AppContext* context)
 {
     QTimer::singleShot(100, [window, context] {
@@ -64,6 +88,7 @@ void reportWhenReady(QPointer<QWidget> window, pelmar::AppContext* context)
         window->activateWindow();
         field->setFocus(Qt::OtherFocusReason);
         new WindowIdWatch(*window);
+        reportOutbox(*context, *window);
         const QPoint centre = field->mapTo(window, field->rect().center());
         std::printf("field %d %d\nwindow %llu\npid %d\n", centre.x(), centre.y(),
                     static_cast<unsigned long long>(window->winId()), int(::getpid()));

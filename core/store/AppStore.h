@@ -437,6 +437,7 @@ public:
                                                                bool plainCall) override;
     QCoro::Task<FileFacts> readAttachmentText(QString address, bool plainCall) override;
     QCoro::Task<PreviewRead> readPreview(QString address, QString agentId) override;
+    std::optional<qint64> sentFileSize(const QString& address) const override;
 
     // --- Computers ----------------------------------------------------------
 

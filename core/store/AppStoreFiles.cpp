@@ -158,6 +158,13 @@ QCoro::Task<AppStore::FileFacts> AppStore::readAttachmentText(QString address, b
     co_return facts;
 }
 
+std::optional<qint64> AppStore::sentFileSize(const QString& address) const
+{
+    if (const std::optional<SentFile> sent = sentFile(address))
+        return sent->data.size();
+    return std::nullopt;
+}
+
 QCoro::Task<AppStore::PreviewRead> AppStore::readPreview(QString address, QString agentId)
 {
     QPointer<AppStore> self(this);

@@ -43,6 +43,10 @@ public:
     virtual QCoro::Task<FileFacts> readAttachmentText(QString address, bool plainCall) = 0;
     // A file above 25 MiB is reported by its size, unread.
     virtual QCoro::Task<PreviewRead> readPreview(QString address, QString agentId) = 0;
+    // The size of a file the user sent, known without reading it (a long
+    // film is then never read only to learn that it is too long); none for
+    // any other address.
+    virtual std::optional<qint64> sentFileSize(const QString& address) const = 0;
 
 protected:
     ~FileReads() = default;

@@ -1,9 +1,11 @@
 # Run by CTest when it starts: one CTest test per journey of EXE, named
 # "Journeys.<Suite>.<Test>", each in a process (and so an X session and a
-# home) of its own. Expects EXE and TIMEOUT.
+# home) of its own, labelled `journeys`, or `orca` for a screen reader's
+# (a suite named Orca…). Expects EXE and TIMEOUT.
 
 if(NOT EXISTS "${EXE}")
   add_test(Journeys_NOT_BUILT Journeys_NOT_BUILT)
+  set_tests_properties(Journeys_NOT_BUILT PROPERTIES LABELS journeys)
   return()
 endif()
 
@@ -11,6 +13,7 @@ execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
   add_test(Journeys_NOT_LISTED "${EXE}" --gtest_list_tests)
+  set_tests_properties(Journeys_NOT_LISTED PROPERTIES LABELS journeys)
   return()
 endif()
 
@@ -26,13 +29,25 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     set(name "${suite}.${test}")
+    # A journey takes seconds, more than most suites; a screen reader's
+    # journeys take turns machine-wide, so together they are the suite's
+    # longest chain. CTest starts the costliest tests first (a fresh build
+    # has no record of past runs), so that chain starts at once and the
+    # rest runs beside it instead of after it.
+    set(label journeys)
+    set(cost 3)
+    if(suite MATCHES "^Orca")
+      set(label orca)
+      set(cost 30)
+    endif()
     # A journey named for every locale runs once in each, the machine's
     # locale set as a person's would be.
     if(test MATCHES "InEveryLocale$")
       foreach(locale en_US.UTF-8 en_GB.UTF-8 C.UTF-8)
         add_test("Journeys.${name}.${locale}" "${EXE}" "--gtest_filter=${name}")
         set_tests_properties("Journeys.${name}.${locale}" PROPERTIES TIMEOUT ${TIMEOUT}
-          ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;LC_ALL=${locale};LANG=${locale}")
+          ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;LC_ALL=${locale};LANG=${locale}"
+          LABELS ${label} COST ${cost})
       endforeach()
       continue()
     endif()
@@ -41,7 +56,7 @@ foreach(line IN LISTS lines)
     # timers, so their frames stay unfreed at exit: leak checking is the
     # suites' work.
     set_tests_properties("Journeys.${name}" PROPERTIES TIMEOUT ${TIMEOUT}
-      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0" LABELS ${label} COST ${cost})
     # The drawings' journeys start a web engine, whose processes take most of
     # the machine while they come up: they run alone, so neither they nor the
     # journeys beside them wait out their deadlines. On a two-core machine a

@@ -4,6 +4,8 @@
 #include "app/state/Viewers.h"
 
 #include "app/AppHarness.h"
+#include "core/base/FileSource.h"
+#include "core/store/ChatBook.h"
 #include "core/store/FileReads.h"
 #include "core/store/ServiceLink.h"
 #include "core/wire/JSONRead.h"
@@ -329,6 +331,52 @@ TEST_F(ChatPicturesLoad, AnAddressOnTheComputerIsAskedOfTheStoreNeverOpenedHere)
     // Sign-out forgets every picture.
     pictures->clear();
     EXPECT_FALSE(pictures->bytes(key));
+    EXPECT_EQ(pictures->keptBytes(), 0);
+}
+
+// A file longer than the budget is no picture of it, however the store caps
+// what it reads: neither a file the person sent (its copy on this disk,
+// which the store reads no further than it is asked) nor one on the agent's
+// computer (read in 4 MiB pieces, the cap checked between them) comes back
+// as its first bytes, and none is kept. One of exactly the budget comes back
+// whole; a film is never asked for.
+TEST_F(ChatPicturesLoad, AFileLongerThanTheBudgetIsNoPictureHoweverTheReadIsCapped)
+{
+    constexpr qint64 cap = 2 * FileReads::fileChunkBytes;
+    const Pictures::Budget budget{cap, std::chrono::seconds(30)};
+    const auto sent = [&](const QString& key, qint64 size) {
+        const QString path = dir.filePath(key.section(u':', -1));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+        app.chats().keepSentFile({key}, FileSource::onDisk(path, size));
+    };
+    sent("outbox:m1-file0", cap + 1);
+    sent("outbox:m2-file0", cap);
+    const auto fetched = [&](const QString& address) {
+        return run(pictures->fetch(Pictures::Ask{address, "a1", budget, Pictures::From::webOrAgent}));
+    };
+    EXPECT_EQ(fetched("outbox:m1-file0"), std::nullopt);
+    const std::optional<QByteArray> whole = fetched("outbox:m2-file0");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), cap);
+
+    // On the computer: a file of three pieces, the first two filling the cap.
+    const QByteArray piece(FileReads::fileChunkBytes, 'p');
+    backend->setFallback("rpc:readAttachmentChunk",
+                         {JSON::object({{"bytesBase64", QString::fromLatin1(piece.toBase64())},
+                                        {"totalSize", 3 * FileReads::fileChunkBytes}}),
+                          {}, {}, {}});
+    EXPECT_EQ(fetched("/home/agent/long.png"), std::nullopt);
+    // A film is no picture: not even its first piece is asked for.
+    const int asked = backend->count("rpcAwake:readAttachmentChunk");
+    EXPECT_EQ(fetched("/home/agent/clip.MP4"), std::nullopt);
+    EXPECT_EQ(backend->count("rpcAwake:readAttachmentChunk"), asked);
+
+    // A film the person sent, in the chat's own budget: nothing of it stays.
+    sent("outbox:m3-film", 3 * Pictures::chatBudget.bytes);
+    pictures->request("outbox:m3-film", "a1");
+    settle(Pictures::keyOf("outbox:m3-film", "a1"));
+    EXPECT_FALSE(pictures->bytes(Pictures::keyOf("outbox:m3-film", "a1")));
     EXPECT_EQ(pictures->keptBytes(), 0);
 }
 
