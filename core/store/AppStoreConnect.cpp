@@ -240,8 +240,12 @@ void AppStore::reset(bool full)
         generation->fetch_add(1); // results of work in flight are dropped
     d->layoutGeneration.clear();
 
-    // The layout task waits on the connection's token, which is cancelled.
+    d->publishedGeneration.clear();
+    // The layout and patch tasks wait on the connection's token, which is
+    // cancelled.
     d->layoutTask.reset();
+    d->patchTask.reset();
+    d->patchWaiting.clear();
     d->lastComputerCatchUp = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->rebuild->clearAll();
     d->resetSaving();

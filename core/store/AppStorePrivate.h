@@ -47,6 +47,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace pelmar {
@@ -226,6 +227,9 @@ struct AppStorePrivate {
     static QCoro::Task<> listen(QPointer<AppStore> store, BackendEventStream stream, CancelToken token);
 
     void applyTranscriptChange(const TranscriptChange& change);
+    // Set by a pushed change that changed one line (its index) for the
+    // store of the lines that follows at once.
+    std::optional<qsizetype> changedLine;
     void setUnreadAfter(const QString& chatId, std::optional<double> boundary);
     void endRefresh(const QString& chatId);
     void endOlderLoad(const QString& chatId);
@@ -256,7 +260,24 @@ struct AppStorePrivate {
     // Chats whose worker rebuild has not landed yet.
     QSet<QString> workerPending;
 
+    // Per chat, the newest worker rebuild that was published: a result
+    // lands unless a newer one already has, so rebuilds asked for faster
+    // than the worker lays out still show, one after the other.
+    QHash<QString, qint64> publishedGeneration;
+    // The chats whose streaming line waits for the next frame's patch, and
+    // the task that waits for that frame (none while none waits).
+    QSet<QString> patchWaiting;
+    std::optional<CancelToken> patchTask;
+    // When the last frame of patches went out; the next waits a frame.
+    qint64 lastPatchNs = std::numeric_limits<qint64>::min() / 2;
+
     static QCoro::Task<> layoutTaskBody(QPointer<AppStore> store, Sleeper* sleeper, CancelToken token);
+    static QCoro::Task<> patchTaskBody(QPointer<AppStore> store, Sleeper* sleeper, std::chrono::milliseconds wait,
+                                       CancelToken token);
+    // The streaming line of the chat patched into its bubble at once, or,
+    // when patches went out less than a frame ago, with the next frame's.
+    void patchSoon(const QString& chatId);
+    void sendPatches();
 
     // The input of a chat's full rebuild, read now.
     ChatLayout::Input layoutInput(const QString& chatId) const;

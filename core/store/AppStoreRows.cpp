@@ -14,7 +14,12 @@ namespace pelmar {
 
 namespace {
 
-constexpr std::chrono::milliseconds layoutWait{90};
+// Changes that come together are laid out together, once a display frame.
+constexpr std::chrono::milliseconds layoutWait{16};
+constexpr qint64 frameNs = 16'000'000;
+// How far from the end a streaming line's bubble may stand: below it only
+// the outbox's rows (a message, its files, their markers and stamps).
+constexpr qsizetype patchReach = 16;
 
 } // namespace
 
@@ -36,6 +41,48 @@ QCoro::Task<> AppStorePrivate::layoutTaskBody(QPointer<AppStore> store, Sleeper*
         // An explicit rebuild in between took the chat out of the batch.
         if (store->d->pendingLayout.contains(chatId))
             store->rebuildRows(chatId);
+    }
+}
+
+QCoro::Task<> AppStorePrivate::patchTaskBody(QPointer<AppStore> store, Sleeper* sleeper,
+                                             std::chrono::milliseconds wait, CancelToken token)
+{
+    try {
+        auto sleep = sleeper->sleep(wait, token);
+        co_await std::move(sleep);
+    } catch (...) {
+        // An interrupted sleep carries on to the checks.
+    }
+    if (!store || token.isCancelled())
+        co_return;
+    store->d->patchTask.reset();
+    store->d->sendPatches();
+}
+
+void AppStorePrivate::patchSoon(const QString& chatId)
+{
+    patchWaiting.insert(chatId);
+    if (patchTask)
+        return;
+    const qint64 wait = lastPatchNs + frameNs - clock->uptimeNs();
+    if (wait <= 0) {
+        sendPatches();
+        return;
+    }
+    CancelToken token = connection.child();
+    patchTask = token;
+    detach(patchTaskBody(QPointer<AppStore>(q), sleeper,
+                         std::chrono::milliseconds((wait + 999'999) / 1'000'000), token));
+}
+
+void AppStorePrivate::sendPatches()
+{
+    lastPatchNs = clock->uptimeNs();
+    const QSet<QString> waiting = std::exchange(patchWaiting, {});
+    for (const QString& chatId : waiting) {
+        // A full layout asked for since takes the line with it.
+        if (streamingOnly.contains(chatId) && !pendingLayout.contains(chatId))
+            q->rebuildRows(chatId);
     }
 }
 
@@ -123,7 +170,6 @@ void AppStore::rebuildRows(const QString& chatId)
     if (!generation)
         generation = std::make_shared<std::atomic<qint64>>(0);
     input.generation = ++*generation;
-    d->patchedDuringLayout.remove(chatId);
     if (input.entries.size() > d->workerThreshold) {
         d->runLayoutWorker(chatId, std::move(input));
         return;
@@ -178,19 +224,34 @@ void AppStorePrivate::runLayoutWorker(const QString& chatId, ChatLayout::Input i
     // The store waits for the worker before it goes, so `context` is alive
     // while the job runs; the posted result is dropped if it is gone since.
     layoutQueue->post([self, context, chatId, generation, input = std::move(input)] {
+        // A newer rebuild waits behind this one in the queue: only the
+        // newest is worked out, so the worker never falls behind the chat.
         if (generation->load() != input.generation)
-            return; // a newer rebuild was asked for: skip the work
+            return;
         ChatLayout::Output output = ChatLayout::build(input);
         postTo(context, [self, chatId, generation, output = std::move(output)]() mutable {
-            // Dropped when a newer rebuild was asked for or a reset came.
-            if (generation->load() != output.generation || self->layoutGeneration.value(chatId) != generation)
+            // Dropped after a reset, or when a newer result already landed;
+            // a newer rebuild still waiting doesn't hold this one back.
+            if (self->layoutGeneration.value(chatId) != generation
+                || self->publishedGeneration.value(chatId, 0) >= output.generation)
                 return;
-            self->workerPending.remove(chatId);
+            const bool newest = generation->load() == output.generation;
+            self->publishedGeneration.insert(chatId, output.generation);
+            if (newest)
+                self->workerPending.remove(chatId);
             self->publishLayout(chatId, std::move(output));
-            if (self->patchedDuringLayout.contains(chatId)) {
-                // A streaming patch that came while the worker ran goes on top.
-                const Entry patched = self->patchedDuringLayout.take(chatId);
-                self->patchLastBubble(chatId, patched);
+            // A streaming patch that came while the worker ran goes on top,
+            // with the line as it stands now.
+            if (const auto patched = self->patchedDuringLayout.constFind(chatId);
+                patched != self->patchedDuringLayout.cend()) {
+                const auto lines = self->transcripts.constFind(chatId);
+                const bool current = lines != self->transcripts.cend() && !lines->isEmpty()
+                    && lines->constLast().id == patched->id && lines->constLast().isStreaming();
+                const std::optional<Entry> entry = current ? std::optional(lines->constLast()) : std::nullopt;
+                if (newest)
+                    self->patchedDuringLayout.remove(chatId);
+                if (entry)
+                    self->patchLastBubble(chatId, *entry);
             }
         });
     });
@@ -239,8 +300,17 @@ bool AppStorePrivate::patchLastBubble(const QString& chatId, const Entry& entry)
     const auto held = chatRows.find(chatId);
     if (held == chatRows.end() || held->isEmpty())
         return false;
-    const Bubble* shown = held->constLast().get<Bubble>();
-    if (!shown || shown->id != entry.id)
+    // The line's bubble is the last row, or stands above the outbox's rows.
+    const Bubble* shown = nullptr;
+    qsizetype at = held->size() - 1;
+    for (; at >= 0 && at >= held->size() - patchReach; --at) {
+        const Bubble* bubble = std::as_const(*held)[at].get<Bubble>();
+        if (bubble && bubble->id == entry.id) {
+            shown = bubble;
+            break;
+        }
+    }
+    if (!shown)
         return false;
     const std::optional<ChatRow> fresh = ChatRow::fromEntry(entry);
     const Bubble* grown = fresh ? fresh->get<Bubble>() : nullptr;
@@ -255,10 +325,10 @@ bool AppStorePrivate::patchLastBubble(const QString& chatId, const Entry& entry)
     ChatRow row(std::move(bubble));
     if (workerPending.contains(chatId))
         patchedDuringLayout.insert(chatId, entry);
-    if (row == held->constLast())
+    if (row == std::as_const(*held)[at])
         return true;
-    held->last() = std::move(row);
-    Q_EMIT q->rowsChanged(chatId, RowsChange::replaced(held->size() - 1));
+    (*held)[at] = std::move(row);
+    Q_EMIT q->rowsChanged(chatId, RowsChange::replaced(at));
     touch(StoreChange::Rows);
     return true;
 }
@@ -273,6 +343,7 @@ void AppStorePrivate::dropRows(const QString& chatId)
         generation->fetch_add(1);
     patchedDuringLayout.remove(chatId);
     workerPending.remove(chatId);
+    publishedGeneration.remove(chatId);
     threadRoots.remove(chatId);
     touch(StoreChange::Rows);
 }

@@ -129,6 +129,8 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
 
     QList<Entry> entries = std::move(*held);
     bool streaming = false;
+    // The one line an upsert changed, when it changed one.
+    std::optional<qsizetype> changedAt;
     if (const auto* upsert = std::get_if<TranscriptChange::Upsert>(&change.value)) {
         const Entry& entry = upsert->entry;
         streaming = entry.isStreaming();
@@ -153,15 +155,17 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
                     break;
                 }
         }
+        // The outbox's rows, if any, stand below the line's bubble and stay.
         bool qualifies = false;
         if (index >= 0)
-            qualifies = streaming && index == entries.size() - 1 && !outbox.contains(chatId);
+            qualifies = streaming && index == entries.size() - 1;
         else if (openChat == chatId)
             arrived.insert(entry.id);
         if (qualifies && (!pendingLayout.contains(chatId) || streamingOnly.contains(chatId)))
             streamingOnly.insert(chatId, entry);
         else
             streamingOnly.remove(chatId);
+        changedAt = index >= 0 ? index : entries.size();
         if (index >= 0)
             entries[index] = entry;
         else
@@ -181,9 +185,10 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         touch(StoreChange::Transcripts);
         chatsToSave.insert(chatId);
         saveChatsSoon();
-        q->scheduleRows(chatId);
+        patchSoon(chatId);
         return;
     }
+    changedLine = changedAt;
     q->setTranscript(chatId, std::move(entries), streaming);
 }
 
@@ -202,9 +207,23 @@ void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool s
     d->saveChatsSoon();
     d->streamingOnly.remove(chatId);
 
-    const std::optional<LocalAsk> ask = pendingAsk(lines);
     const auto heldAsk = d->localAsks.constFind(chatId);
     const std::optional<LocalAsk> held = heldAsk == d->localAsks.cend() ? std::nullopt : std::optional(*heldAsk);
+    // With one line changed, only that line can bring or end the first
+    // pending ask, unless a second one comes beside the one held.
+    std::optional<LocalAsk> ask;
+    const std::optional<qsizetype> changed = std::exchange(d->changedLine, std::nullopt);
+    if (changed && *changed < lines.size()) {
+        std::optional<LocalAsk> line = LocalAsk::fromEntry(lines[*changed]);
+        if (line && line->status != u"pending")
+            line.reset();
+        if ((held && held->entryId == lines[*changed].id) || (held && line))
+            ask = pendingAsk(lines);
+        else
+            ask = held ? held : line;
+    } else {
+        ask = pendingAsk(lines);
+    }
     if (ask != held) {
         if (ask)
             d->localAsks.insert(chatId, *ask);
