@@ -524,6 +524,12 @@ void TranscriptView::finishRowsChange(const QString& oldLast, bool idsChanged)
         else
             it = m_enteredAt.erase(it);
     }
+    // Walked on every change: the room of a chat's worth of rows that
+    // entered at once goes with them.
+    if (m_enteredAt.isEmpty())
+        m_enteredAt = {};
+    else if (m_enteredAt.capacity() > 8 * m_enteredAt.size() + 64)
+        m_enteredAt.squeeze();
     relayout();
     afterRowsChange(oldLast);
 }
