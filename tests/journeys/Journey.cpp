@@ -73,6 +73,8 @@ MainScreen& Journey::screen() const
 
 void Journey::advance(std::chrono::milliseconds step)
 {
+    // A journey on the real clock can't move it.
+    Q_ASSERT(world().time);
     world().time->advance(step);
     test::drainEvents();
 }
