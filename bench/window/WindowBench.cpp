@@ -422,9 +422,10 @@ void ExchangeProcessorTime(benchmark::State& state)
     Client& client = session->pelmar;
     if (!session->blinking) {
         // The keystrokes' Pelmar, whose caret stands still, goes first.
+        // Its window, and the damage that watched it, go with it.
         client.process->kill();
         client.process->waitForFinished(5000);
-        XDamageDestroy(session->display, client.damage);
+        client.damage = 0;
         client.window = 0;
         client.pid = -1;
         client.field.reset();
