@@ -224,9 +224,9 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
         reloadRows();
         landInThread();
     });
-    connect(feed, &ChatFeed::runFlagsChanged, this, [this] {
+    connect(feed, &ChatFeed::runFlagsChanged, this, [this](const QStringList& entryIds) {
         if (!m_threadRoot)
-            onRunFlagsChanged();
+            onRunFlagsChanged(entryIds);
     });
     connect(feed, &ChatFeed::openThreadChanged, this, &TranscriptView::onOpenThreadChanged);
     noteAgentLooks(std::nullopt);
@@ -302,7 +302,6 @@ QList<ChatRow> TranscriptView::readRows() const
 
 void TranscriptView::refreshDerived()
 {
-    m_runs = m_threadRoot ? QHash<QString, RunFlags>() : m_parts.rows.chats.runFlags(m_agentId);
     m_times.reset();
     // The selection reads the rows only to copy what it chose: it holds
     // them while it is made, and the view's own copy stays its own.
@@ -560,21 +559,14 @@ bool TranscriptView::isEntering(const QString& rowId) const
     return it != m_enteredAt.cend() && secondsSince(0) - it.value() < Transcript::enteringSeconds;
 }
 
-void TranscriptView::onRunFlagsChanged()
+void TranscriptView::onRunFlagsChanged(const QStringList& entryIds)
 {
-    const QHash<QString, RunFlags> runs = m_parts.rows.chats.runFlags(m_agentId);
-    for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
-        if (m_runs.value(it.key()) != it.value())
-            dropCached(it.key());
-    }
-    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it) {
-        if (!runs.contains(it.key()))
-            dropCached(it.key());
-    }
-    m_runs = runs;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (!m_heightCache.contains(std::as_const(m_rows)[i].id()) && m_heights.measured(i))
-            m_heights.setEstimate(i, heightFor(i));
+    // Only the rows whose flags changed are laid out again: a bubble's row
+    // carries its entry's id.
+    for (const QString& id : entryIds) {
+        dropCached(id);
+        if (const qsizetype at = indexOf(id); at >= 0 && m_heights.measured(at))
+            m_heights.setEstimate(at, heightFor(at));
     }
     relayout();
 }
@@ -652,7 +644,8 @@ RowInput TranscriptView::inputFor(qsizetype index) const
     static const QSet<QString> none;
     const Bubble* bubble = row.get<Bubble>();
     const bool quotes = bubble && bubble->quote && bubble->replyTo;
-    RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
+    const RunFlags runs = m_threadRoot ? RunFlags{} : m_parts.rows.chats.runFlagsOf(m_agentId, id);
+    RowInput input{row, m_agentId, m_agent && m_agent->isGroup, runs,
                    index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot,
                    quotes ? m_facts.bubbleIds(m_rows) : none,
                    Transcript::contentWidth(columnWidthPx() / m_theme.look().scale),

@@ -237,7 +237,7 @@ private:
     // Tells the arrivals what the chat shows before its first change.
     void noteArrivalsBaseline();
     QString arrivalsKey() const;
-    void onRunFlagsChanged();
+    void onRunFlagsChanged(const QStringList& entryIds);
     void onOpenThreadChanged();
     // Once the open thread's rows are shown: to the message asked for, or
     // to the newest.
@@ -369,7 +369,6 @@ private:
     HeightCache m_heightCache;
     QHash<QString, CachedLayout> m_layouts;
     RowFacts m_facts;
-    QHash<QString, RunFlags> m_runs;
     mutable std::optional<QHash<QString, double>> m_times;
     std::optional<Agent> m_agent;
     // How each agent of the roster looks, by id (see noteAgentLooks).

@@ -148,10 +148,11 @@ void AppStore::reset(bool full)
     d->chatRows.clear();
     for (const QString& chatId : shownChats)
         Q_EMIT rowsChanged(chatId, RowsChange::reset());
-    const QList<QString> flagged = d->runFlags.keys();
-    d->runFlags.clear();
-    for (const QString& chatId : flagged)
-        Q_EMIT runFlagsChanged(chatId);
+    const QHash<QString, QHash<QString, RunFlags>> flagged = std::exchange(d->runFlags, {});
+    d->layoutTails.clear();
+    d->changedSince.clear();
+    for (auto it = flagged.cbegin(); it != flagged.cend(); ++it)
+        Q_EMIT runFlagsChanged(it.key(), it.value().keys());
     const QList<QString> stepping = d->steps.keys();
     d->steps.clear();
     d->running.clear();

@@ -230,6 +230,9 @@ struct AppStorePrivate {
     // Set by a pushed change that changed one line (its index) for the
     // store of the lines that follows at once.
     std::optional<qsizetype> changedLine;
+    // Set by a pushed change for the store of the lines that follows: the
+    // first line it changed (an upsert's, or a removal's first).
+    std::optional<qsizetype> changedFrom;
     void setUnreadAfter(const QString& chatId, std::optional<double> boundary);
     void endRefresh(const QString& chatId);
     void endOlderLoad(const QString& chatId);
@@ -260,6 +263,23 @@ struct AppStorePrivate {
     // Chats whose worker rebuild has not landed yet.
     QSet<QString> workerPending;
 
+    // Per chat, the tail of its last layout (and the settings it was laid
+    // out under), which lays a change at the chat's end out again alone;
+    // and the first line of its transcript that may have changed since
+    // that layout read the lines (none: no line did).
+    struct KeptTail {
+        std::shared_ptr<Chat::Tail> tail;
+        ChatLayout::Settings settings;
+    };
+    QHash<QString, KeptTail> layoutTails;
+    QHash<QString, qsizetype> changedSince;
+    // Notes that the chat's lines may have changed from `line` on.
+    void noteLinesChanged(const QString& chatId, qsizetype line);
+    // The change at the chat's end laid out again from its kept tail and
+    // published; false when a full rebuild has to.
+    bool relayOutTail(const QString& chatId);
+    void publishTail(const QString& chatId, Chat::TailChange change);
+
     // Per chat, the newest worker rebuild that was published: a result
     // lands unless a newer one already has, so rebuilds asked for faster
     // than the worker lays out still show, one after the other.
@@ -282,7 +302,8 @@ struct AppStorePrivate {
     // The input of a chat's full rebuild, read now.
     ChatLayout::Input layoutInput(const QString& chatId) const;
     // Writes a built layout, announcing only what changed.
-    void publishLayout(const QString& chatId, ChatLayout::Output output);
+    // Its tail is kept when `keepTail`.
+    void publishLayout(const QString& chatId, ChatLayout::Output output, bool keepTail);
     void publishRows(const QString& chatId, QList<ChatRow> rows);
     // The streaming patch of the last bubble; false when it does not fit.
     bool patchLastBubble(const QString& chatId, const Entry& entry);

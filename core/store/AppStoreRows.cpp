@@ -120,6 +120,12 @@ bool matchesOutgoing(const Entry& entry, const Outgoing& message, const QString&
 
 QList<ChatRow> AppStore::rows(const QString& chatId) const { return d->chatRows.value(chatId); }
 QHash<QString, RunFlags> AppStore::runFlags(const QString& chatId) const { return d->runFlags.value(chatId); }
+
+RunFlags AppStore::runFlagsOf(const QString& chatId, const QString& entryId) const
+{
+    const auto flags = d->runFlags.constFind(chatId);
+    return flags == d->runFlags.cend() ? RunFlags{} : flags->value(entryId);
+}
 QList<ChatRow> AppStore::threadRows(const QString& chatId) const { return d->threadRows.value(chatId); }
 void AppStore::setLayoutWorkerThreshold(qsizetype entries) { d->workerThreshold = entries; }
 
@@ -165,16 +171,24 @@ void AppStore::rebuildRows(const QString& chatId)
         && d->patchLastBubble(chatId, *streaming))
         return;
 
+    // A change at the end is laid out again there, the rows above kept.
+    if (d->relayOutTail(chatId))
+        return;
+
     ChatLayout::Input input = d->layoutInput(chatId);
+    // The layout from nothing reads the lines as they are now: its tail
+    // counts the changes from here on.
+    d->layoutTails.remove(chatId);
+    d->changedSince.remove(chatId);
     auto& generation = d->layoutGeneration[chatId];
     if (!generation)
         generation = std::make_shared<std::atomic<qint64>>(0);
     input.generation = ++*generation;
-    if (input.entries.size() > d->workerThreshold) {
+    if (input.size() > d->workerThreshold) {
         d->runLayoutWorker(chatId, std::move(input));
         return;
     }
-    d->publishLayout(chatId, ChatLayout::build(input));
+    d->publishLayout(chatId, ChatLayout::build(input), true);
 }
 
 void AppStore::scheduleRows(const QString& chatId)
@@ -191,12 +205,12 @@ ChatLayout::Input AppStorePrivate::layoutInput(const QString& chatId) const
 {
     ChatLayout::Input input;
     input.chatId = chatId;
-    input.entries = transcripts.value(chatId);
+    input.transcript = transcripts.value(chatId);
     input.offlineStamps = sentOffline;
     const auto queue = outbox.constFind(chatId);
     if (queue != outbox.cend()) {
         for (const Outgoing& message : *queue) {
-            input.entries.append(AppStore::pendingEntries(message));
+            input.pending.append(AppStore::pendingEntries(message));
             if (message.composedOffline
                 && (message.state == Outgoing::State::sending || message.state == Outgoing::State::sent
                     || message.state == Outgoing::State::withServer))
@@ -239,7 +253,9 @@ void AppStorePrivate::runLayoutWorker(const QString& chatId, ChatLayout::Input i
             self->publishedGeneration.insert(chatId, output.generation);
             if (newest)
                 self->workerPending.remove(chatId);
-            self->publishLayout(chatId, std::move(output));
+            // Only the newest layout's tail goes on: an older one read
+            // lines a newer rebuild has read since.
+            self->publishLayout(chatId, std::move(output), newest);
             // A streaming patch that came while the worker ran goes on top,
             // with the line as it stands now.
             if (const auto patched = self->patchedDuringLayout.constFind(chatId);
@@ -257,12 +273,25 @@ void AppStorePrivate::runLayoutWorker(const QString& chatId, ChatLayout::Input i
     });
 }
 
-void AppStorePrivate::publishLayout(const QString& chatId, ChatLayout::Output output)
+void AppStorePrivate::publishLayout(const QString& chatId, ChatLayout::Output output, bool keepTail)
 {
+    if (keepTail && output.tail)
+        layoutTails.insert(chatId, {std::move(output.tail), std::move(output.settings)});
     const auto flags = runFlags.constFind(chatId);
     if (flags == runFlags.cend() || *flags != output.runFlags) {
+        // The entries whose flags came, went or changed.
+        QStringList changed;
+        if (flags != runFlags.cend()) {
+            for (auto it = flags->cbegin(); it != flags->cend(); ++it)
+                if (const auto now = output.runFlags.constFind(it.key());
+                    now == output.runFlags.cend() || *now != it.value())
+                    changed.append(it.key());
+        }
+        for (auto it = output.runFlags.cbegin(); it != output.runFlags.cend(); ++it)
+            if (flags == runFlags.cend() || !flags->contains(it.key()))
+                changed.append(it.key());
         runFlags.insert(chatId, std::move(output.runFlags));
-        Q_EMIT q->runFlagsChanged(chatId);
+        Q_EMIT q->runFlagsChanged(chatId, changed);
         touch(StoreChange::Rows);
     }
     publishRows(chatId, std::move(output.rows));
@@ -293,6 +322,93 @@ void AppStorePrivate::publishRows(const QString& chatId, QList<ChatRow> rows)
     for (const RowsChange& change : changes)
         Q_EMIT q->rowsChanged(chatId, change);
     touch(StoreChange::Rows);
+}
+
+void AppStorePrivate::noteLinesChanged(const QString& chatId, qsizetype line)
+{
+    if (!layoutTails.contains(chatId))
+        return;
+    const auto held = changedSince.find(chatId);
+    if (held == changedSince.end())
+        changedSince.insert(chatId, line);
+    else
+        *held = std::min(*held, line);
+}
+
+bool AppStorePrivate::relayOutTail(const QString& chatId)
+{
+    const auto kept = layoutTails.find(chatId);
+    if (kept == layoutTails.end() || workerPending.contains(chatId) || openThreads.contains(chatId))
+        return false;
+    const auto held = chatRows.constFind(chatId);
+    if (held == chatRows.cend())
+        return false;
+    const ChatLayout::Input input = layoutInput(chatId);
+    if (ChatLayout::settingsOf(input) != kept->settings)
+        return false;
+    const qsizetype unchanged = changedSince.value(chatId, std::numeric_limits<qsizetype>::max());
+    std::optional<Chat::TailChange> change = ChatLayout::relayOut(*kept->tail, input, unchanged, *held);
+    if (!change)
+        return false;
+    changedSince.remove(chatId);
+    publishTail(chatId, std::move(*change));
+    return true;
+}
+
+void AppStorePrivate::publishTail(const QString& chatId, Chat::TailChange change)
+{
+    // The store's lists change in place, by what the change reached; the
+    // announcements follow once they are whole.
+    QStringList flagsChanged;
+    QHash<QString, RunFlags>& flags = runFlags[chatId];
+    for (const QString& id : std::as_const(change.flagsGone))
+        if (flags.remove(id))
+            flagsChanged.append(id);
+    for (auto it = change.flags.cbegin(); it != change.flags.cend(); ++it) {
+        const auto held = flags.find(it.key());
+        if (held != flags.end() && *held == it.value())
+            continue;
+        flags.insert(it.key(), it.value());
+        flagsChanged.append(it.key());
+    }
+    QHash<QString, QString>& roots = threadRoots[chatId];
+    for (const QString& id : std::as_const(change.repliesGone))
+        roots.remove(id);
+    for (auto it = change.replies.cbegin(); it != change.replies.cend(); ++it)
+        roots.insert(it.key(), it.value());
+
+    QList<ChatRow>& rows = chatRows[chatId];
+    QList<RowsChange> changes;
+    for (auto& [at, row] : change.replaced) {
+        if (std::as_const(rows)[at] == row)
+            continue;
+        rows[at] = std::move(row);
+        changes.append(RowsChange::replaced(at));
+    }
+    const QList<ChatRow> below = std::as_const(rows).mid(change.row);
+    QList<RowsChange> moved;
+    if (below.isEmpty()) {
+        if (!change.rows.isEmpty())
+            moved.append(RowsChange::inserted(0, change.rows.size()));
+    } else {
+        moved = ChatLayout::diff(below, change.rows);
+    }
+    for (RowsChange& step : moved)
+        step.first += change.row;
+    changes.append(moved);
+    if (!moved.isEmpty()) {
+        rows.erase(rows.begin() + change.row, rows.end());
+        rows.append(std::move(change.rows));
+    }
+
+    if (!flagsChanged.isEmpty()) {
+        Q_EMIT q->runFlagsChanged(chatId, flagsChanged);
+        touch(StoreChange::Rows);
+    }
+    for (const RowsChange& step : std::as_const(changes))
+        Q_EMIT q->rowsChanged(chatId, step);
+    if (!changes.isEmpty())
+        touch(StoreChange::Rows);
 }
 
 bool AppStorePrivate::patchLastBubble(const QString& chatId, const Entry& entry)
@@ -337,8 +453,10 @@ void AppStorePrivate::dropRows(const QString& chatId)
 {
     if (chatRows.remove(chatId))
         Q_EMIT q->rowsChanged(chatId, RowsChange::reset());
-    if (runFlags.remove(chatId))
-        Q_EMIT q->runFlagsChanged(chatId);
+    if (const QHash<QString, RunFlags> flags = runFlags.take(chatId); !flags.isEmpty())
+        Q_EMIT q->runFlagsChanged(chatId, flags.keys());
+    layoutTails.remove(chatId);
+    changedSince.remove(chatId);
     if (auto generation = layoutGeneration.take(chatId))
         generation->fetch_add(1);
     patchedDuringLayout.remove(chatId);

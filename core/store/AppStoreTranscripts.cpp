@@ -7,6 +7,7 @@
 #include "core/store/AppStorePrivate.h"
 #include "core/wire/JSONRead.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -129,6 +130,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
 
     QList<Entry> entries = std::move(*held);
     bool streaming = false;
+    changedFrom.reset();
     // The one line an upsert changed, when it changed one.
     std::optional<qsizetype> changedAt;
     if (const auto* upsert = std::get_if<TranscriptChange::Upsert>(&change.value)) {
@@ -172,6 +174,12 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
             entries.append(entry);
     } else {
         streamingOnly.remove(chatId);
+        // A removal changes the lines from the first it takes on.
+        if (const auto* remove = std::get_if<TranscriptChange::Remove>(&change.value)) {
+            const auto first = std::find_if(entries.cbegin(), entries.cend(),
+                                            [&](const Entry& entry) { return entry.id == remove->entryId; });
+            changedFrom = first - entries.cbegin();
+        }
         entries = change.applied(std::move(entries));
     }
 
@@ -179,6 +187,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         // The fast path: only the last, still streaming line grew. Nothing
         // that depends on the lines needs deriving again.
         lastIdAlone.insert(chatId, entries.constLast().id);
+        noteLinesChanged(chatId, entries.size() - 1);
         *held = std::move(entries);
         ++transcriptsVersion;
         Q_EMIT q->transcriptChanged(chatId);
@@ -189,6 +198,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         return;
     }
     changedLine = changedAt;
+    changedFrom = changedFrom ? changedFrom : changedAt;
     q->setTranscript(chatId, std::move(entries), streaming);
 }
 
@@ -197,6 +207,9 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
 void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool streaming)
 {
     d->lastIdAlone.remove(chatId);
+    // A pushed change names where it changed the lines; any other store of
+    // the lines may have changed every one.
+    d->noteLinesChanged(chatId, std::exchange(d->changedFrom, std::nullopt).value_or(0));
     d->transcripts.insert(chatId, entries);
     ++d->transcriptsVersion;
     // A copy shares the list: what a listener does meanwhile cannot pull it

@@ -204,21 +204,40 @@ TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxIsPatchedAboveTheOutboxRow
     held->answer();
 }
 
-TEST_F(AppStoreRows, ANewLineInABigChatIsLaidOutOnTheWorkerAndArrivesAsAnInsert)
+// A big chat is laid out whole on the worker; a new line at its end is
+// laid out at once from what that layout kept, the rows above it left as
+// they are and the line announced as one insert; a change far above the
+// end is laid out whole again, on the worker.
+TEST_F(AppStoreRows, ANewLineInABigChatIsLaidOutAtOnceAndAChangeFarAboveOnTheWorker)
 {
     connect();
     loadChat("big", 5000);
     EXPECT_TRUE(store->rows("big").isEmpty()) << "a chat this big is laid out off the GUI thread";
     ASSERT_TRUE(waitUntil([&] { return store->rows("big").size() > 5000; }, 20000));
+    const QList<ChatRow> before = store->rows("big");
     QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    QSignalSpy flags(store.get(), &AppStore::runFlagsChanged);
     Entry reply = message("new", 1'700'000'000'000.0 + 5000 * 60'000.0, "a new line");
     emit(BackendEvent::Transcript{TranscriptChange::Upsert{"big", reply}});
-    EXPECT_EQ(rows.count(), 0) << "laid out off the GUI thread";
+    EXPECT_EQ(changesOf(rows, "big"), QList<RowsChange>{RowsChange::inserted(before.size(), 1)})
+        << "laid out at once, the rows above kept";
+    const QList<ChatRow> after = store->rows("big");
+    EXPECT_EQ(after.mid(0, before.size()), before);
+    EXPECT_EQ(after.constLast().id(), u"new");
+    ASSERT_EQ(flags.count(), 1);
+    const QStringList flagged = flags.at(0).at(1).toStringList();
+    EXPECT_TRUE(flagged.contains(u"new"));
+    EXPECT_LE(flagged.size(), 2) << "the new line's flags and at most its neighbour's";
+
+    rows.clear();
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"big", message("m10", 1'700'000'600'000.0, "changed")}});
+    EXPECT_EQ(rows.count(), 0) << "laid out whole, off the GUI thread";
     ASSERT_TRUE(waitUntil([&] { return rows.count() > 0; }, 20000));
-    const QList<RowsChange> changes = changesOf(rows, "big");
-    ASSERT_FALSE(changes.isEmpty());
-    EXPECT_EQ(changes.constLast().kind, RowsChange::Kind::inserted);
-    EXPECT_EQ(store->rows("big").constLast().id(), u"new");
+    qsizetype at = 0;
+    while (before[at].id() != u"m10")
+        ++at;
+    EXPECT_EQ(changesOf(rows, "big"), QList<RowsChange>{RowsChange::replaced(at)});
+    EXPECT_EQ(store->rows("big")[at].get<Bubble>()->text, u"changed");
 }
 
 // Changes that come faster than the worker lays the chat out still show:
