@@ -6,6 +6,9 @@ namespace pelmar {
 
 namespace {
 
+// How many rows from the end an id is looked for before the index is made.
+constexpr qsizetype nearEnd = 32;
+
 const QString* bubbleIdOf(const ChatRow& row)
 {
     const Bubble* bubble = row.get<Bubble>();
@@ -165,6 +168,14 @@ void RowFacts::replaced(const QList<ChatRow>& rows, qsizetype at, const ChatRow&
 
 qsizetype RowFacts::indexOf(const QList<ChatRow>& rows, const QString& id) const
 {
+    // The rows asked about while a chat changes stand at its end: they are
+    // looked for there before every row is read into the index.
+    if (!m_index) {
+        const ChatRow* const all = rows.constData();
+        for (qsizetype i = rows.size() - 1; i >= 0 && i >= rows.size() - nearEnd; --i)
+            if (all[i].id() == id)
+                return i;
+    }
     if (!m_index) {
         QHash<QString, qsizetype> index;
         index.reserve(rows.size());
