@@ -639,15 +639,15 @@ RowInput TranscriptView::inputFor(qsizetype index) const
 {
     const ChatRow& row = std::as_const(m_rows)[index];
     const QString& id = row.id();
-    // Only a quote asks which bubbles the chat shows: the ids are read
-    // when the first quote is laid out.
-    static const QSet<QString> none;
+    // Only a quote asks which bubbles the chat shows, and only of the one
+    // it quotes: the row is told of that one alone.
     const Bubble* bubble = row.get<Bubble>();
-    const bool quotes = bubble && bubble->quote && bubble->replyTo;
+    m_quotedShown.clear();
+    if (bubble && bubble->quote && bubble->replyTo && m_facts.showsBubble(m_rows, *bubble->replyTo, index - 1))
+        m_quotedShown.insert(*bubble->replyTo);
     const RunFlags runs = m_threadRoot ? RunFlags{} : m_parts.rows.chats.runFlagsOf(m_agentId, id);
     RowInput input{row, m_agentId, m_agent && m_agent->isGroup, runs,
-                   index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot,
-                   quotes ? m_facts.bubbleIds(m_rows) : none,
+                   index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_quotedShown,
                    Transcript::contentWidth(columnWidthPx() / m_theme.look().scale),
                    m_theme.look(), std::nullopt, m_clock.now(), m_host.get(), m_selection};
     if (bubble) {

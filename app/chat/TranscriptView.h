@@ -369,6 +369,9 @@ private:
     HeightCache m_heightCache;
     QHash<QString, CachedLayout> m_layouts;
     RowFacts m_facts;
+    // The bubble a row's quote names, when the chat shows it: what a row's
+    // input tells it of the bubbles shown, while the input is in use.
+    mutable QSet<QString> m_quotedShown;
     mutable std::optional<QHash<QString, double>> m_times;
     std::optional<Agent> m_agent;
     // How each agent of the roster looks, by id (see noteAgentLooks).

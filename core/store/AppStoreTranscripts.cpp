@@ -38,6 +38,27 @@ std::optional<qint64> rounded(const JSON& value)
     return value.intValue();
 }
 
+// Where two lists of lines first differ (the shorter's length when one
+// begins the other). Lines that share their id and payload are one line,
+// told at a glance; only the rest are compared member by member.
+qsizetype firstDifference(const QList<Entry>& a, const QList<Entry>& b)
+{
+    // The same characters in the same place, literals too, are one string.
+    auto same = [](const QString& x, const QString& y) { return x.size() == y.size() && x.constData() == y.constData(); };
+    const qsizetype count = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const Entry& x = a[i];
+        const Entry& y = b[i];
+        const JSON::Object* p = x.raw.objectPtr();
+        const JSON::Object* q = y.raw.objectPtr();
+        if (p && q && p->size() == q->size() && p->begin() == q->begin() && same(x.id, y.id) && same(x.kind, y.kind))
+            continue;
+        if (!(x == y))
+            return i;
+    }
+    return count;
+}
+
 } // namespace
 
 // --- Reads ------------------------------------------------------------------------------
@@ -324,11 +345,16 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
         const QSet<QString> cached = d->savedLines.take(chatId);
         d->savedOlder.remove(chatId);
         const QList<Entry> current = d->transcripts.value(chatId);
+        // With no saved lines to drop, the lines kept are the lines held.
         QList<Entry> kept;
-        kept.reserve(current.size());
-        for (const Entry& entry : current)
-            if (!cached.contains(entry.id))
-                kept.append(entry);
+        if (cached.isEmpty()) {
+            kept = current;
+        } else {
+            kept.reserve(current.size());
+            for (const Entry& entry : current)
+                if (!cached.contains(entry.id))
+                    kept.append(entry);
+        }
         QList<Entry> merged = mergeEntries(page->entries, kept);
         QList<Entry> result;
         const std::optional<double> firstTime =
@@ -354,6 +380,9 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
         if (unreadCount)
             d->setUnreadAfter(chatId, unreadBoundary(result, *unreadCount));
         d->setLoadFailed(chatId, false);
+        // A page that brings nothing new leaves the lines above its first
+        // new one as they were: only what follows is laid out again.
+        d->changedFrom = firstDifference(d->transcripts.value(chatId), result);
         setTranscript(chatId, std::move(result), false);
     } else if (!isRestingFailure(failure)) {
         const auto held = d->transcripts.constFind(chatId);
@@ -381,7 +410,18 @@ QList<Entry> ChatBook::mergeEntries(const QList<Entry>& fetched, const QList<Ent
         }
     }
     QList<Entry> result = fetched;
-    for (const Entry& entry : kept) {
+    result.reserve(fetched.size() + kept.size());
+    // A long chat's lines lie scattered over the heap: each line's members
+    // and id are asked for some lines ahead, so the reads seldom wait.
+    constexpr qsizetype ahead = 8;
+    const Entry* const lines = kept.constData();
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i + ahead < kept.size()) {
+            if (const JSON::Object* members = lines[i + ahead].raw.objectPtr())
+                __builtin_prefetch(members->begin());
+            __builtin_prefetch(lines[i + ahead].id.constData());
+        }
+        const Entry& entry = lines[i];
         if (ids.contains(entry.id))
             continue;
         const auto time = entry.timestampMs();
