@@ -6,10 +6,20 @@ namespace pelmar {
 
 namespace {
 
+// In a long list, how many rows from the end (or around a row) an id is
+// looked for before every row is read.
+constexpr qsizetype nearby = 32;
+constexpr qsizetype longList = 4 * nearby;
+
 const QString* bubbleIdOf(const ChatRow& row)
 {
     const Bubble* bubble = row.get<Bubble>();
     return bubble ? &bubble->id : nullptr;
+}
+
+size_t hashOf(QStringView id)
+{
+    return qHash(id, QHashSeed::globalSeed());
 }
 
 } // namespace
@@ -53,7 +63,7 @@ void RowFacts::forgetRow(const ChatRow& row, qsizetype at)
     }
     if (const QString* id = bubbleIdOf(row)) {
         if (m_bubbles)
-            m_bubbles->remove(*id);
+            m_bubbles->remove(hashOf(*id));
         if (m_roots.contains(*id))
             m_countsRead = false;
     }
@@ -70,10 +80,11 @@ void RowFacts::learnRow(const ChatRow& row, qsizetype at)
     }
     if (const QString* id = bubbleIdOf(row)) {
         if (m_bubbles) {
-            if (m_bubbles->contains(*id))
+            const size_t hash = hashOf(*id);
+            if (m_bubbles->contains(hash))
                 m_bubbles.reset();
             else
-                m_bubbles->insert(*id);
+                m_bubbles->insert(hash);
         }
         if (m_roots.contains(*id))
             m_countsRead = false;
@@ -165,6 +176,14 @@ void RowFacts::replaced(const QList<ChatRow>& rows, qsizetype at, const ChatRow&
 
 qsizetype RowFacts::indexOf(const QList<ChatRow>& rows, const QString& id) const
 {
+    // The rows asked about while a long chat changes stand at its end: they
+    // are looked for there before every row is read into the index.
+    if (!m_index && rows.size() > longList) {
+        const ChatRow* const all = rows.constData();
+        for (qsizetype i = rows.size() - 1; i >= rows.size() - nearby; --i)
+            if (all[i].id() == id)
+                return i;
+    }
     if (!m_index) {
         QHash<QString, qsizetype> index;
         index.reserve(rows.size());
@@ -185,23 +204,44 @@ qsizetype RowFacts::indexOf(const QList<ChatRow>& rows, const QString& id) const
     return m_index->value(id, -1);
 }
 
-const QSet<QString>& RowFacts::bubbleIds(const QList<ChatRow>& rows) const
+const QSet<size_t>& RowFacts::bubbleHashes(const QList<ChatRow>& rows) const
 {
     if (!m_bubbles) {
-        QSet<QString> ids;
+        // A long chat's ids lie scattered over the heap: each is asked for
+        // some rows ahead, so that the hashing seldom waits on memory.
+        constexpr qsizetype ahead = 12;
+        const ChatRow* const all = rows.constData();
+        QSet<size_t> hashes;
         bool repeats = false;
-        for (const ChatRow& row : rows) {
-            if (const QString* id = bubbleIdOf(row)) {
-                if (ids.contains(*id))
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i + ahead < rows.size())
+                if (const QString* next = bubbleIdOf(all[i + ahead]))
+                    __builtin_prefetch(next->constData());
+            if (const QString* id = bubbleIdOf(all[i])) {
+                const size_t hash = hashOf(*id);
+                if (hashes.contains(hash))
                     repeats = true;
                 else
-                    ids.insert(*id);
+                    hashes.insert(hash);
             }
         }
-        m_bubbles = std::move(ids);
+        m_bubbles = std::move(hashes);
         m_bubblesRepeat = repeats;
     }
     return *m_bubbles;
+}
+
+bool RowFacts::showsBubble(const QList<ChatRow>& rows, const QString& id, qsizetype near) const
+{
+    // In a long chat a quote's bubble nearly always stands a few rows above
+    // the reply: it is looked for there before every bubble is read.
+    if (!m_bubbles && near >= 0 && rows.size() > longList) {
+        const ChatRow* const all = rows.constData();
+        for (qsizetype i = std::min(near, rows.size() - 1); i >= 0 && i >= near - nearby; --i)
+            if (const QString* bubble = bubbleIdOf(all[i]); bubble && *bubble == id)
+                return true;
+    }
+    return bubbleHashes(rows).contains(hashOf(id));
 }
 
 bool RowFacts::isBubble(const QList<ChatRow>& rows, const QString& id, qsizetype before) const
@@ -210,7 +250,7 @@ bool RowFacts::isBubble(const QList<ChatRow>& rows, const QString& id, qsizetype
     if (before > 0)
         if (const QString* above = bubbleIdOf(rows[before - 1]); above && *above == id)
             return true;
-    return bubbleIds(rows).contains(id);
+    return bubbleHashes(rows).contains(hashOf(id));
 }
 
 const QHash<QString, qint64>& RowFacts::threadCounts(const QList<ChatRow>& rows) const

@@ -633,6 +633,12 @@ void TranscriptView::tick()
         else
             ++it;
     }
+    // A hash keeps the room it once took: emptied, it lets it go, so a
+    // frame walks the few rows entering, not every row that ever did.
+    if (m_entranceStart.isEmpty())
+        m_entranceStart = {};
+    else if (m_entranceStart.capacity() > 8 * m_entranceStart.size() + 64)
+        m_entranceStart.squeeze();
     if (m_litFading && secondsSince(m_litFadeStart) >= ChatControl::litFadeMs / 1000.0)
         m_litFading.reset();
     {

@@ -224,9 +224,9 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
         reloadRows();
         landInThread();
     });
-    connect(feed, &ChatFeed::runFlagsChanged, this, [this] {
+    connect(feed, &ChatFeed::runFlagsChanged, this, [this](const QStringList& entryIds) {
         if (!m_threadRoot)
-            onRunFlagsChanged();
+            onRunFlagsChanged(entryIds);
     });
     connect(feed, &ChatFeed::openThreadChanged, this, &TranscriptView::onOpenThreadChanged);
     noteAgentLooks(std::nullopt);
@@ -302,7 +302,6 @@ QList<ChatRow> TranscriptView::readRows() const
 
 void TranscriptView::refreshDerived()
 {
-    m_runs = m_threadRoot ? QHash<QString, RunFlags>() : m_parts.rows.chats.runFlags(m_agentId);
     m_times.reset();
     // The selection reads the rows only to copy what it chose: it holds
     // them while it is made, and the view's own copy stays its own.
@@ -524,6 +523,12 @@ void TranscriptView::finishRowsChange(const QString& oldLast, bool idsChanged)
         else
             it = m_enteredAt.erase(it);
     }
+    // Walked on every change: the room of a chat's worth of rows that
+    // entered at once goes with them.
+    if (m_enteredAt.isEmpty())
+        m_enteredAt = {};
+    else if (m_enteredAt.capacity() > 8 * m_enteredAt.size() + 64)
+        m_enteredAt.squeeze();
     relayout();
     afterRowsChange(oldLast);
 }
@@ -554,21 +559,14 @@ bool TranscriptView::isEntering(const QString& rowId) const
     return it != m_enteredAt.cend() && secondsSince(0) - it.value() < Transcript::enteringSeconds;
 }
 
-void TranscriptView::onRunFlagsChanged()
+void TranscriptView::onRunFlagsChanged(const QStringList& entryIds)
 {
-    const QHash<QString, RunFlags> runs = m_parts.rows.chats.runFlags(m_agentId);
-    for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
-        if (m_runs.value(it.key()) != it.value())
-            dropCached(it.key());
-    }
-    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it) {
-        if (!runs.contains(it.key()))
-            dropCached(it.key());
-    }
-    m_runs = runs;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (!m_heightCache.contains(std::as_const(m_rows)[i].id()) && m_heights.measured(i))
-            m_heights.setEstimate(i, heightFor(i));
+    // Only the rows whose flags changed are laid out again: a bubble's row
+    // carries its entry's id.
+    for (const QString& id : entryIds) {
+        dropCached(id);
+        if (const qsizetype at = indexOf(id); at >= 0 && m_heights.measured(at))
+            m_heights.setEstimate(at, heightFor(at));
     }
     relayout();
 }
@@ -641,14 +639,15 @@ RowInput TranscriptView::inputFor(qsizetype index) const
 {
     const ChatRow& row = std::as_const(m_rows)[index];
     const QString& id = row.id();
-    // Only a quote asks which bubbles the chat shows: the ids are read
-    // when the first quote is laid out.
-    static const QSet<QString> none;
+    // Only a quote asks which bubbles the chat shows, and only of the one
+    // it quotes: the row is told of that one alone.
     const Bubble* bubble = row.get<Bubble>();
-    const bool quotes = bubble && bubble->quote && bubble->replyTo;
-    RowInput input{row, m_agentId, m_agent && m_agent->isGroup, m_runs.value(id),
-                   index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot,
-                   quotes ? m_facts.bubbleIds(m_rows) : none,
+    m_quotedShown.clear();
+    if (bubble && bubble->quote && bubble->replyTo && m_facts.showsBubble(m_rows, *bubble->replyTo, index - 1))
+        m_quotedShown.insert(*bubble->replyTo);
+    const RunFlags runs = m_threadRoot ? RunFlags{} : m_parts.rows.chats.runFlagsOf(m_agentId, id);
+    RowInput input{row, m_agentId, m_agent && m_agent->isGroup, runs,
+                   index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_quotedShown,
                    Transcript::contentWidth(columnWidthPx() / m_theme.look().scale),
                    m_theme.look(), std::nullopt, m_clock.now(), m_host.get(), m_selection};
     if (bubble) {

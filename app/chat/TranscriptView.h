@@ -237,7 +237,7 @@ private:
     // Tells the arrivals what the chat shows before its first change.
     void noteArrivalsBaseline();
     QString arrivalsKey() const;
-    void onRunFlagsChanged();
+    void onRunFlagsChanged(const QStringList& entryIds);
     void onOpenThreadChanged();
     // Once the open thread's rows are shown: to the message asked for, or
     // to the newest.
@@ -372,7 +372,9 @@ private:
     HeightCache m_heightCache;
     QHash<QString, CachedLayout> m_layouts;
     RowFacts m_facts;
-    QHash<QString, RunFlags> m_runs;
+    // The bubble a row's quote names, when the chat shows it: what a row's
+    // input tells it of the bubbles shown, while the input is in use.
+    mutable QSet<QString> m_quotedShown;
     mutable std::optional<QHash<QString, double>> m_times;
     std::optional<Agent> m_agent;
     // How each agent of the roster looks, by id (see noteAgentLooks).

@@ -48,7 +48,7 @@ QSet<QString> Arrivals::note(const QList<ChatRow>& rows, const QStringList& brou
         }
     }
     if (pinned && !m_seen.isEmpty()) {
-        for (qsizetype i = after; i < rows.size(); ++i)
+        for (qsizetype i = std::max(after, rows.size() - enteringAtMost); i < rows.size(); ++i)
             m_since.insert(rows[i].id(), now);
     }
     for (qsizetype i = after; i < rows.size(); ++i)

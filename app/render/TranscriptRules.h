@@ -26,6 +26,9 @@ constexpr double threadHeaderInset = 44;
 constexpr double pinReach = 4;
 // How long an appended row plays its entrance.
 constexpr double enteringSeconds = 0.32;
+// Of the rows appended at once, the last this many play their entrance:
+// the rest stand above the end the view follows, out of sight.
+constexpr qsizetype enteringAtMost = 64;
 // After a width change, following the end is immediate for this long.
 constexpr double resizeQuietSeconds = 0.6;
 

@@ -40,9 +40,9 @@ ChatFeed::ChatFeed(AppStore& store, QString chatId, QObject* parent)
         if (id == m_chatId)
             Q_EMIT threadRowsChanged();
     });
-    connect(&store, &AppStore::runFlagsChanged, this, [this](const QString& id) {
+    connect(&store, &AppStore::runFlagsChanged, this, [this](const QString& id, const QStringList& entryIds) {
         if (id == m_chatId)
-            Q_EMIT runFlagsChanged();
+            Q_EMIT runFlagsChanged(entryIds);
     });
     connect(&store, &AppStore::openThreadChanged, this, [this](const QString& id) {
         if (id == m_chatId)

@@ -38,7 +38,8 @@ Q_SIGNALS:
     void transcriptChanged();
     void rowsChanged(const pelmar::RowsChange& change);
     void threadRowsChanged();
-    void runFlagsChanged();
+    // The run flags of these entries came, went or changed.
+    void runFlagsChanged(const QStringList& entryIds);
     void openThreadChanged();
     void outboxChanged();
     void stepChanged();

@@ -4,10 +4,13 @@
 // (XDamage), for Pelmar's message field and for a bare Qt text field in the
 // same run, in alternating blocks, with each one's processor time per key;
 // and the processor time Pelmar spends on
-// one exchange (a sent message and its streamed reply; the median of five),
-// with the area its window repaints meanwhile; and a film of 199 MiB pasted
-// into the message field and sent, with Pelmar's peak resident memory read
-// from outside (VmHWM) against its idle figure, and how much it read.
+// one exchange (a sent message and its streamed reply; the median of five)
+// as a person has it, its caret blinking, every thread counted by the
+// scheduler's nanoseconds from Return to 4 s after the exchange's last
+// damage, with the area its window repaints meanwhile; and a film of
+// 199 MiB pasted into the message field and sent, with Pelmar's peak
+// resident memory read from outside (VmHWM) against its idle figure, and
+// how much it read.
 //
 //   pelmar_window_bench [Google Benchmark flags]
 //   PELMAR_WINDOW_CORES=3,4   pins Pelmar to core 3 and the bare field to 4
@@ -19,6 +22,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
@@ -34,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -70,6 +76,10 @@ struct Session {
     Client pelmar;
     Client bare;
     QString failure;
+    // The core Pelmar is pinned to, and whether the one running blinks its
+    // caret.
+    QString pelmarCore;
+    bool blinking = false;
 };
 
 Session* session = nullptr;
@@ -107,6 +117,74 @@ double processorMs(pid_t pid)
     return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+// The run time of every thread of a process, to the nanosecond, followed
+// while a span runs: each thread's time is read at the start and at every
+// look after (the benchmark looks each time it handles X events), so a
+// thread that ends within the span (one of Qt's pool, say) keeps what it
+// ran until the look before it ended, and one born within it counts whole.
+class ThreadTimes {
+public:
+    void start(pid_t pid)
+    {
+        m_pid = pid;
+        m_first.clear();
+        m_last.clear();
+        m_first = read();
+        m_last = m_first;
+    }
+    void look()
+    {
+        if (m_pid < 0)
+            return;
+        const QHash<qint64, qint64> now = read();
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            m_last[it.key()] = it.value();
+            if (!m_first.contains(it.key()))
+                m_first.insert(it.key(), 0);
+        }
+    }
+    double ms() const
+    {
+        qint64 ns = 0;
+        for (auto it = m_last.cbegin(); it != m_last.cend(); ++it)
+            ns += it.value() - m_first.value(it.key());
+        return double(ns) / 1e6;
+    }
+    void stop() { m_pid = -1; }
+
+private:
+    QHash<qint64, qint64> read() const
+    {
+        QHash<qint64, qint64> times;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(m_pid);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+            if (!schedstat.open(QIODevice::ReadOnly))
+                continue;
+            bool ok = false;
+            const qint64 ran = schedstat.readAll().split(' ').value(0).toLongLong(&ok);
+            if (ok)
+                times.insert(task.toLongLong(), ran);
+        }
+        return times;
+    }
+
+    pid_t m_pid = -1;
+    QHash<qint64, qint64> m_first;
+    QHash<qint64, qint64> m_last;
+};
+
+// A damaged rectangle as one number, to be told apart from others.
+quint64 rectKey(const XRectangle& r)
+{
+    return (quint64(quint16(r.x)) << 48) | (quint64(quint16(r.y)) << 32) | (quint64(r.width) << 16) | r.height;
+}
+
+// Followed by `pump` while set.
+ThreadTimes* following = nullptr;
+// Told of every damage report `pump` handles while set.
+std::function<void(const XDamageNotifyEvent&)> damageSeen;
+
 // Handles the X events that arrived; with `wantDamageOf` waits up to
 // `timeoutMs` for a damage report on that window and answers when it came
 // (-1 when none did). `area` adds up the damaged rectangles seen.
@@ -121,16 +199,22 @@ qint64 pump(Window wantDamageOf, int timeoutMs, qint64* area = nullptr)
             if (event.type != session->damageEvent + XDamageNotify)
                 continue;
             const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            if (damageSeen)
+                damageSeen(damage);
             if (area)
                 *area += qint64(damage.area.width) * damage.area.height;
             if (wantDamageOf && damage.drawable == wantDamageOf)
                 return nowNs();
         }
+        if (following)
+            following->look();
         const qint64 left = deadline - nowNs();
         if (left <= 0)
             return -1;
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
-        poll(&fd, 1, int(std::max<qint64>(1, left / 1'000'000)));
+        // Woken at least every 20 ms while a span's threads are followed.
+        const qint64 waitMs = std::max<qint64>(1, left / 1'000'000);
+        poll(&fd, 1, int(following ? std::min<qint64>(waitMs, 20) : waitMs));
     }
 }
 
@@ -326,11 +410,17 @@ void KeystrokeToFirstDamage(benchmark::State& state)
 }
 BENCHMARK(KeystrokeToFirstDamage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One exchange: the field emptied, a short message typed and sent, and the
-// 1.8 s streamed reply let run out; Pelmar's processor time over that, less
-// what it spent idle over as long just before, and the area its window
-// repaints. Five exchanges in a row, their median, least and most: one
-// alone moves with whatever else the machine did meanwhile.
+// One exchange as a person has it: a short message typed, and from its
+// Return to 4 s after the last damage the exchange brings (the sent
+// message, the reply's words, the glide after them), every thread's run
+// time by the scheduler's nanoseconds, with the caret blinking as the
+// desktop has it: Pelmar is started again for this with its caret's blink
+// on, and what the blink alone repaints (learnt over two idle seconds
+// before each exchange) counts as no damage of the exchange. Five
+// exchanges in a row, their median, least and most: one alone moves with
+// whatever else the machine did meanwhile. Also the processor time the
+// window takes idle over 4 s with the caret blinking, and the area it
+// repaints per exchange.
 void ExchangeProcessorTime(benchmark::State& state)
 {
     if (!session->failure.isEmpty()) {
@@ -338,6 +428,26 @@ void ExchangeProcessorTime(benchmark::State& state)
         return;
     }
     Client& client = session->pelmar;
+    if (!session->blinking) {
+        // The keystrokes' Pelmar, whose caret stands still, goes first.
+        // Its window, and the damage that watched it, go with it.
+        client.process->kill();
+        client.process->waitForFinished(5000);
+        client.damage = 0;
+        client.window = 0;
+        client.pid = -1;
+        client.field.reset();
+        const QString dir = QCoreApplication::applicationDirPath();
+        const QString failed = start(client, dir + QStringLiteral("/pelmar_window_probe"),
+                                     {QStringLiteral("--demo"), QStringLiteral("--caret-blinks")},
+                                     session->pelmarCore);
+        if (!failed.isEmpty()) {
+            state.SkipWithError(failed.toUtf8().constData());
+            return;
+        }
+        session->blinking = true;
+        pump(0, 2000);
+    }
     Display* d = session->display;
     const auto press = [d](KeySym symbol, bool control = false) {
         const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
@@ -350,30 +460,58 @@ void ExchangeProcessorTime(benchmark::State& state)
         XFlush(d);
         pump(0, 15);
     };
-    constexpr int runMs = 4000;
+    constexpr qint64 afterMs = 4000;
     constexpr int rounds = 5;
     std::vector<double> exchanges;
+    std::vector<double> spans;
     double idle = 0;
     qint64 area = 0;
+    ThreadTimes times;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             focus(client);
             press(XK_a, true);
             press(XK_BackSpace);
             quiet(client, 500);
-            const double idleFrom = processorMs(client.pid);
-            pump(0, runMs);
-            idle = processorMs(client.pid) - idleFrom;
-
+            // What the caret's blink alone repaints, and what the window
+            // takes idle meanwhile.
             Damage raw = XDamageCreate(d, client.window, XDamageReportRawRectangles);
             XSync(d, False);
-            const double from = processorMs(client.pid);
+            QSet<quint64> blink;
+            damageSeen = [&](const XDamageNotifyEvent& damage) {
+                if (damage.damage == raw)
+                    blink.insert(rectKey(damage.area));
+            };
+            times.start(client.pid);
+            following = &times;
+            pump(0, int(afterMs));
+            idle = times.ms();
+            following = nullptr;
+            damageSeen = nullptr;
+
             for (KeySym symbol : {XK_h, XK_e, XK_l, XK_l, XK_o})
                 press(symbol);
-            press(XK_Return);
             qint64 painted = 0;
-            pump(0, runMs, &painted);
-            exchanges.push_back(processorMs(client.pid) - from - idle);
+            qint64 lastDamage = nowNs();
+            damageSeen = [&](const XDamageNotifyEvent& damage) {
+                if (damage.damage != raw || blink.contains(rectKey(damage.area)))
+                    return;
+                lastDamage = nowNs();
+                painted += qint64(damage.area.width) * damage.area.height;
+            };
+            times.start(client.pid);
+            following = &times;
+            const qint64 from = nowNs();
+            press(XK_Return);
+            // Up to 20 s in all, for a reply that never ends.
+            while (nowNs() < lastDamage + afterMs * 1'000'000 && nowNs() - from < 20'000'000'000LL)
+                pump(0, int((lastDamage + afterMs * 1'000'000 - nowNs()) / 1'000'000) + 1);
+            times.look();
+            exchanges.push_back(times.ms());
+            spans.push_back(double(nowNs() - from) / 1e6);
+            following = nullptr;
+            damageSeen = nullptr;
+            times.stop();
             area += painted;
             XDamageDestroy(d, raw);
             XSync(d, False);
@@ -385,6 +523,7 @@ void ExchangeProcessorTime(benchmark::State& state)
     state.counters["exchange_cpu_ms"] = percentile(exchanges, 0.5);
     state.counters["exchange_cpu_ms_least"] = percentile(exchanges, 0);
     state.counters["exchange_cpu_ms_most"] = percentile(exchanges, 1);
+    state.counters["span_ms"] = percentile(spans, 0.5);
     state.counters["idle_cpu_ms_per_4s"] = idle;
     state.counters["repainted_windows"] =
         double(area) / double(exchanges.size()) / std::max(1, attributes.width * attributes.height);
@@ -562,6 +701,7 @@ int main(int argc, char** argv)
             s.failure = QStringLiteral("the X server has no damage extension");
     }
     const QStringList cores = qEnvironmentVariable("PELMAR_WINDOW_CORES").split(u',', Qt::SkipEmptyParts);
+    s.pelmarCore = cores.value(0);
     const QString dir = QCoreApplication::applicationDirPath();
     if (s.failure.isEmpty())
         s.failure = joinApplications(s.x.home(), dir + QStringLiteral("/pelmar_window_probe"));

@@ -3,10 +3,12 @@
 // has painted, the chat's message field takes the keyboard and the probe
 // prints "field <x> <y>" (the field's centre in the window), "window <id>"
 // (the top-level X window) and "pid <pid>", then runs
-// until it is told to end. The caret doesn't blink, so every damage the
-// benchmark sees after a key comes from the key. As the open chat's outbox
-// changes it prints "outbox files <n>", the files its messages still carry
-// (a film pasted and sent shows 1, then 0 once it went out).
+// until it is told to end. For the keystrokes the caret doesn't blink, so
+// every damage the benchmark sees after a key comes from the key; with
+// "--caret-blinks" it blinks as the desktop has it, as a person sees it
+// while an exchange runs. As the open chat's outbox changes it prints
+// "outbox files <n>", the files its messages still carry (a film pasted and
+// sent shows 1, then 0 once it went out).
 
 #include "app/composer/MessageField.h"
 #include "app/shell/Launch.h"
@@ -22,6 +24,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -101,8 +104,20 @@ void reportWhenReady(QPointer<QWidget> window, pelmar::AppContext* context)
 int main(int argc, char* argv[])
 {
     pelmar::settleHeap();
-    return pelmar::runApplication(argc, argv, [](QWidget& window, pelmar::AppContext& context) {
-        QApplication::setCursorFlashTime(0);
+    // The probe's own flag is taken out before the application reads the rest.
+    bool blinks = false;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--caret-blinks") == 0)
+            blinks = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argv[kept] = nullptr;
+    argc = kept;
+    return pelmar::runApplication(argc, argv, [blinks](QWidget& window, pelmar::AppContext& context) {
+        if (!blinks)
+            QApplication::setCursorFlashTime(0);
         reportWhenReady(&window, &context);
     });
 }

@@ -334,6 +334,7 @@ public:
     bool isLoadingOlder(const QString& chatId) const override;
     QList<ChatRow> rows(const QString& chatId) const override;
     QHash<QString, RunFlags> runFlags(const QString& chatId) const override;
+    RunFlags runFlagsOf(const QString& chatId, const QString& entryId) const override;
     QList<ChatRow> threadRows(const QString& chatId) const override;
     std::optional<QString> openThread(const QString& chatId) const override;
     void openThread(const QString& rootId, const QString& chatId) override;
@@ -378,7 +379,8 @@ public:
     bool toggleOwnReaction(const QString& emoji, const QString& entryId, const QString& agentId) override;
     QMetaObject::Connection onTranscriptChanged(QObject* context, std::function<void(const QString&)> slot) const override;
     QMetaObject::Connection onRowsChanged(QObject* context, std::function<void(const QString&, const pelmar::RowsChange&)> slot) const override;
-    QMetaObject::Connection onRunFlagsChanged(QObject* context, std::function<void(const QString&)> slot) const override;
+    QMetaObject::Connection onRunFlagsChanged(QObject* context,
+                                              std::function<void(const QString&, const QStringList&)> slot) const override;
     QMetaObject::Connection onThreadRowsChanged(QObject* context, std::function<void(const QString&)> slot) const override;
     QMetaObject::Connection onOpenThreadChanged(QObject* context, std::function<void(const QString&)> slot) const override;
     QMetaObject::Connection onDraftChanged(QObject* context, std::function<void(const QString&)> slot) const override;
@@ -651,7 +653,8 @@ Q_SIGNALS:
     void agentChanged(const QString& id);
     void transcriptChanged(const QString& chatId);
     void rowsChanged(const QString& chatId, const pelmar::RowsChange& change);
-    void runFlagsChanged(const QString& chatId);
+    // The run flags of these entries came, went or changed.
+    void runFlagsChanged(const QString& chatId, const QStringList& entryIds);
     void threadRowsChanged(const QString& chatId);
     void openThreadChanged(const QString& chatId);
     void draftChanged(const QString& chatId);

@@ -57,6 +57,9 @@ QCoro::Task<> AppStore::enterChat(QString chatId)
         // The divider shows at once, before the newest lines come.
         const QList<Entry> lines = d->transcripts.value(chatId);
         d->setUnreadAfter(chatId, unreadBoundary(lines, unread));
+        // The same lines, stored again for what follows from them: none of
+        // them changed.
+        d->changedFrom = lines.size();
         setTranscript(chatId, lines, false);
     }
     auto fetch = fetchTranscript(chatId, unread);

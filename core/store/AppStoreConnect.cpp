@@ -148,10 +148,11 @@ void AppStore::reset(bool full)
     d->chatRows.clear();
     for (const QString& chatId : shownChats)
         Q_EMIT rowsChanged(chatId, RowsChange::reset());
-    const QList<QString> flagged = d->runFlags.keys();
-    d->runFlags.clear();
-    for (const QString& chatId : flagged)
-        Q_EMIT runFlagsChanged(chatId);
+    const QHash<QString, QHash<QString, RunFlags>> flagged = std::exchange(d->runFlags, {});
+    d->layoutTails.clear();
+    d->changedSince.clear();
+    for (auto it = flagged.cbegin(); it != flagged.cend(); ++it)
+        Q_EMIT runFlagsChanged(it.key(), it.value().keys());
     const QList<QString> stepping = d->steps.keys();
     d->steps.clear();
     d->running.clear();
@@ -240,8 +241,12 @@ void AppStore::reset(bool full)
         generation->fetch_add(1); // results of work in flight are dropped
     d->layoutGeneration.clear();
 
-    // The layout task waits on the connection's token, which is cancelled.
+    d->publishedGeneration.clear();
+    // The layout and patch tasks wait on the connection's token, which is
+    // cancelled.
     d->layoutTask.reset();
+    d->patchTask.reset();
+    d->patchWaiting.clear();
     d->lastComputerCatchUp = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->rebuild->clearAll();
     d->resetSaving();

@@ -45,7 +45,8 @@ QMetaObject::Connection AppStore::onRowsChanged(QObject* context, std::function<
     return QObject::connect(this, &AppStore::rowsChanged, context, std::move(slot));
 }
 
-QMetaObject::Connection AppStore::onRunFlagsChanged(QObject* context, std::function<void(const QString&)> slot) const
+QMetaObject::Connection AppStore::onRunFlagsChanged(QObject* context,
+                                                   std::function<void(const QString&, const QStringList&)> slot) const
 {
     return QObject::connect(this, &AppStore::runFlagsChanged, context, std::move(slot));
 }

@@ -47,6 +47,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace pelmar {
@@ -226,6 +227,12 @@ struct AppStorePrivate {
     static QCoro::Task<> listen(QPointer<AppStore> store, BackendEventStream stream, CancelToken token);
 
     void applyTranscriptChange(const TranscriptChange& change);
+    // Set by a pushed change that changed one line (its index) for the
+    // store of the lines that follows at once.
+    std::optional<qsizetype> changedLine;
+    // Set by a pushed change for the store of the lines that follows: the
+    // first line it changed (an upsert's, or a removal's first).
+    std::optional<qsizetype> changedFrom;
     void setUnreadAfter(const QString& chatId, std::optional<double> boundary);
     void endRefresh(const QString& chatId);
     void endOlderLoad(const QString& chatId);
@@ -256,12 +263,47 @@ struct AppStorePrivate {
     // Chats whose worker rebuild has not landed yet.
     QSet<QString> workerPending;
 
+    // Per chat, the tail of its last layout (and the settings it was laid
+    // out under), which lays a change at the chat's end out again alone;
+    // and the first line of its transcript that may have changed since
+    // that layout read the lines (none: no line did).
+    struct KeptTail {
+        std::shared_ptr<Chat::Tail> tail;
+        ChatLayout::Settings settings;
+    };
+    QHash<QString, KeptTail> layoutTails;
+    QHash<QString, qsizetype> changedSince;
+    // Notes that the chat's lines may have changed from `line` on.
+    void noteLinesChanged(const QString& chatId, qsizetype line);
+    // The change at the chat's end laid out again from its kept tail and
+    // published; false when a full rebuild has to.
+    bool relayOutTail(const QString& chatId);
+    void publishTail(const QString& chatId, Chat::TailChange change);
+
+    // Per chat, the newest worker rebuild that was published: a result
+    // lands unless a newer one already has, so rebuilds asked for faster
+    // than the worker lays out still show, one after the other.
+    QHash<QString, qint64> publishedGeneration;
+    // The chats whose streaming line waits for the next frame's patch, and
+    // the task that waits for that frame (none while none waits).
+    QSet<QString> patchWaiting;
+    std::optional<CancelToken> patchTask;
+    // When the last frame of patches went out; the next waits a frame.
+    qint64 lastPatchNs = std::numeric_limits<qint64>::min() / 2;
+
     static QCoro::Task<> layoutTaskBody(QPointer<AppStore> store, Sleeper* sleeper, CancelToken token);
+    static QCoro::Task<> patchTaskBody(QPointer<AppStore> store, Sleeper* sleeper, std::chrono::milliseconds wait,
+                                       CancelToken token);
+    // The streaming line of the chat patched into its bubble at once, or,
+    // when patches went out less than a frame ago, with the next frame's.
+    void patchSoon(const QString& chatId);
+    void sendPatches();
 
     // The input of a chat's full rebuild, read now.
     ChatLayout::Input layoutInput(const QString& chatId) const;
     // Writes a built layout, announcing only what changed.
-    void publishLayout(const QString& chatId, ChatLayout::Output output);
+    // Its tail is kept when `keepTail`.
+    void publishLayout(const QString& chatId, ChatLayout::Output output, bool keepTail);
     void publishRows(const QString& chatId, QList<ChatRow> rows);
     // The streaming patch of the last bubble; false when it does not fit.
     bool patchLastBubble(const QString& chatId, const Entry& entry);

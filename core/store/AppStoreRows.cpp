@@ -14,7 +14,12 @@ namespace pelmar {
 
 namespace {
 
-constexpr std::chrono::milliseconds layoutWait{90};
+// Changes that come together are laid out together, once a display frame.
+constexpr std::chrono::milliseconds layoutWait{16};
+constexpr qint64 frameNs = 16'000'000;
+// How far from the end a streaming line's bubble may stand: below it only
+// the outbox's rows (a message, its files, their markers and stamps).
+constexpr qsizetype patchReach = 16;
 
 } // namespace
 
@@ -36,6 +41,48 @@ QCoro::Task<> AppStorePrivate::layoutTaskBody(QPointer<AppStore> store, Sleeper*
         // An explicit rebuild in between took the chat out of the batch.
         if (store->d->pendingLayout.contains(chatId))
             store->rebuildRows(chatId);
+    }
+}
+
+QCoro::Task<> AppStorePrivate::patchTaskBody(QPointer<AppStore> store, Sleeper* sleeper,
+                                             std::chrono::milliseconds wait, CancelToken token)
+{
+    try {
+        auto sleep = sleeper->sleep(wait, token);
+        co_await std::move(sleep);
+    } catch (...) {
+        // An interrupted sleep carries on to the checks.
+    }
+    if (!store || token.isCancelled())
+        co_return;
+    store->d->patchTask.reset();
+    store->d->sendPatches();
+}
+
+void AppStorePrivate::patchSoon(const QString& chatId)
+{
+    patchWaiting.insert(chatId);
+    if (patchTask)
+        return;
+    const qint64 wait = lastPatchNs + frameNs - clock->uptimeNs();
+    if (wait <= 0) {
+        sendPatches();
+        return;
+    }
+    CancelToken token = connection.child();
+    patchTask = token;
+    detach(patchTaskBody(QPointer<AppStore>(q), sleeper,
+                         std::chrono::milliseconds((wait + 999'999) / 1'000'000), token));
+}
+
+void AppStorePrivate::sendPatches()
+{
+    lastPatchNs = clock->uptimeNs();
+    const QSet<QString> waiting = std::exchange(patchWaiting, {});
+    for (const QString& chatId : waiting) {
+        // A full layout asked for since takes the line with it.
+        if (streamingOnly.contains(chatId) && !pendingLayout.contains(chatId))
+            q->rebuildRows(chatId);
     }
 }
 
@@ -73,6 +120,12 @@ bool matchesOutgoing(const Entry& entry, const Outgoing& message, const QString&
 
 QList<ChatRow> AppStore::rows(const QString& chatId) const { return d->chatRows.value(chatId); }
 QHash<QString, RunFlags> AppStore::runFlags(const QString& chatId) const { return d->runFlags.value(chatId); }
+
+RunFlags AppStore::runFlagsOf(const QString& chatId, const QString& entryId) const
+{
+    const auto flags = d->runFlags.constFind(chatId);
+    return flags == d->runFlags.cend() ? RunFlags{} : flags->value(entryId);
+}
 QList<ChatRow> AppStore::threadRows(const QString& chatId) const { return d->threadRows.value(chatId); }
 void AppStore::setLayoutWorkerThreshold(qsizetype entries) { d->workerThreshold = entries; }
 
@@ -118,17 +171,24 @@ void AppStore::rebuildRows(const QString& chatId)
         && d->patchLastBubble(chatId, *streaming))
         return;
 
+    // A change at the end is laid out again there, the rows above kept.
+    if (d->relayOutTail(chatId))
+        return;
+
     ChatLayout::Input input = d->layoutInput(chatId);
+    // The layout from nothing reads the lines as they are now: its tail
+    // counts the changes from here on.
+    d->layoutTails.remove(chatId);
+    d->changedSince.remove(chatId);
     auto& generation = d->layoutGeneration[chatId];
     if (!generation)
         generation = std::make_shared<std::atomic<qint64>>(0);
     input.generation = ++*generation;
-    d->patchedDuringLayout.remove(chatId);
-    if (input.entries.size() > d->workerThreshold) {
+    if (input.size() > d->workerThreshold) {
         d->runLayoutWorker(chatId, std::move(input));
         return;
     }
-    d->publishLayout(chatId, ChatLayout::build(input));
+    d->publishLayout(chatId, ChatLayout::build(input), true);
 }
 
 void AppStore::scheduleRows(const QString& chatId)
@@ -145,12 +205,12 @@ ChatLayout::Input AppStorePrivate::layoutInput(const QString& chatId) const
 {
     ChatLayout::Input input;
     input.chatId = chatId;
-    input.entries = transcripts.value(chatId);
+    input.transcript = transcripts.value(chatId);
     input.offlineStamps = sentOffline;
     const auto queue = outbox.constFind(chatId);
     if (queue != outbox.cend()) {
         for (const Outgoing& message : *queue) {
-            input.entries.append(AppStore::pendingEntries(message));
+            input.pending.append(AppStore::pendingEntries(message));
             if (message.composedOffline
                 && (message.state == Outgoing::State::sending || message.state == Outgoing::State::sent
                     || message.state == Outgoing::State::withServer))
@@ -178,30 +238,60 @@ void AppStorePrivate::runLayoutWorker(const QString& chatId, ChatLayout::Input i
     // The store waits for the worker before it goes, so `context` is alive
     // while the job runs; the posted result is dropped if it is gone since.
     layoutQueue->post([self, context, chatId, generation, input = std::move(input)] {
+        // A newer rebuild waits behind this one in the queue: only the
+        // newest is worked out, so the worker never falls behind the chat.
         if (generation->load() != input.generation)
-            return; // a newer rebuild was asked for: skip the work
+            return;
         ChatLayout::Output output = ChatLayout::build(input);
         postTo(context, [self, chatId, generation, output = std::move(output)]() mutable {
-            // Dropped when a newer rebuild was asked for or a reset came.
-            if (generation->load() != output.generation || self->layoutGeneration.value(chatId) != generation)
+            // Dropped after a reset, or when a newer result already landed;
+            // a newer rebuild still waiting doesn't hold this one back.
+            if (self->layoutGeneration.value(chatId) != generation
+                || self->publishedGeneration.value(chatId, 0) >= output.generation)
                 return;
-            self->workerPending.remove(chatId);
-            self->publishLayout(chatId, std::move(output));
-            if (self->patchedDuringLayout.contains(chatId)) {
-                // A streaming patch that came while the worker ran goes on top.
-                const Entry patched = self->patchedDuringLayout.take(chatId);
-                self->patchLastBubble(chatId, patched);
+            const bool newest = generation->load() == output.generation;
+            self->publishedGeneration.insert(chatId, output.generation);
+            if (newest)
+                self->workerPending.remove(chatId);
+            // Only the newest layout's tail goes on: an older one read
+            // lines a newer rebuild has read since.
+            self->publishLayout(chatId, std::move(output), newest);
+            // A streaming patch that came while the worker ran goes on top,
+            // with the line as it stands now.
+            if (const auto patched = self->patchedDuringLayout.constFind(chatId);
+                patched != self->patchedDuringLayout.cend()) {
+                const auto lines = self->transcripts.constFind(chatId);
+                const bool current = lines != self->transcripts.cend() && !lines->isEmpty()
+                    && lines->constLast().id == patched->id && lines->constLast().isStreaming();
+                const std::optional<Entry> entry = current ? std::optional(lines->constLast()) : std::nullopt;
+                if (newest)
+                    self->patchedDuringLayout.remove(chatId);
+                if (entry)
+                    self->patchLastBubble(chatId, *entry);
             }
         });
     });
 }
 
-void AppStorePrivate::publishLayout(const QString& chatId, ChatLayout::Output output)
+void AppStorePrivate::publishLayout(const QString& chatId, ChatLayout::Output output, bool keepTail)
 {
+    if (keepTail && output.tail)
+        layoutTails.insert(chatId, {std::move(output.tail), std::move(output.settings)});
     const auto flags = runFlags.constFind(chatId);
     if (flags == runFlags.cend() || *flags != output.runFlags) {
+        // The entries whose flags came, went or changed.
+        QStringList changed;
+        if (flags != runFlags.cend()) {
+            for (auto it = flags->cbegin(); it != flags->cend(); ++it)
+                if (const auto now = output.runFlags.constFind(it.key());
+                    now == output.runFlags.cend() || *now != it.value())
+                    changed.append(it.key());
+        }
+        for (auto it = output.runFlags.cbegin(); it != output.runFlags.cend(); ++it)
+            if (flags == runFlags.cend() || !flags->contains(it.key()))
+                changed.append(it.key());
         runFlags.insert(chatId, std::move(output.runFlags));
-        Q_EMIT q->runFlagsChanged(chatId);
+        Q_EMIT q->runFlagsChanged(chatId, changed);
         touch(StoreChange::Rows);
     }
     publishRows(chatId, std::move(output.rows));
@@ -234,13 +324,109 @@ void AppStorePrivate::publishRows(const QString& chatId, QList<ChatRow> rows)
     touch(StoreChange::Rows);
 }
 
+void AppStorePrivate::noteLinesChanged(const QString& chatId, qsizetype line)
+{
+    if (!layoutTails.contains(chatId))
+        return;
+    const auto held = changedSince.find(chatId);
+    if (held == changedSince.end())
+        changedSince.insert(chatId, line);
+    else
+        *held = std::min(*held, line);
+}
+
+bool AppStorePrivate::relayOutTail(const QString& chatId)
+{
+    const auto kept = layoutTails.find(chatId);
+    if (kept == layoutTails.end() || workerPending.contains(chatId) || openThreads.contains(chatId))
+        return false;
+    const auto held = chatRows.constFind(chatId);
+    if (held == chatRows.cend())
+        return false;
+    const ChatLayout::Input input = layoutInput(chatId);
+    if (ChatLayout::settingsOf(input) != kept->settings)
+        return false;
+    const qsizetype unchanged = changedSince.value(chatId, std::numeric_limits<qsizetype>::max());
+    std::optional<Chat::TailChange> change = ChatLayout::relayOut(*kept->tail, input, unchanged, *held);
+    if (!change)
+        return false;
+    changedSince.remove(chatId);
+    publishTail(chatId, std::move(*change));
+    return true;
+}
+
+void AppStorePrivate::publishTail(const QString& chatId, Chat::TailChange change)
+{
+    // The store's lists change in place, by what the change reached; the
+    // announcements follow once they are whole.
+    QStringList flagsChanged;
+    QHash<QString, RunFlags>& flags = runFlags[chatId];
+    for (const QString& id : std::as_const(change.flagsGone))
+        if (flags.remove(id))
+            flagsChanged.append(id);
+    for (auto it = change.flags.cbegin(); it != change.flags.cend(); ++it) {
+        const auto held = flags.find(it.key());
+        if (held != flags.end() && *held == it.value())
+            continue;
+        flags.insert(it.key(), it.value());
+        flagsChanged.append(it.key());
+    }
+    QHash<QString, QString>& roots = threadRoots[chatId];
+    for (const QString& id : std::as_const(change.repliesGone))
+        roots.remove(id);
+    for (auto it = change.replies.cbegin(); it != change.replies.cend(); ++it)
+        roots.insert(it.key(), it.value());
+
+    QList<ChatRow>& rows = chatRows[chatId];
+    QList<RowsChange> changes;
+    for (auto& [at, row] : change.replaced) {
+        if (std::as_const(rows)[at] == row)
+            continue;
+        rows[at] = std::move(row);
+        changes.append(RowsChange::replaced(at));
+    }
+    const QList<ChatRow> below = std::as_const(rows).mid(change.row);
+    QList<RowsChange> moved;
+    if (below.isEmpty()) {
+        if (!change.rows.isEmpty())
+            moved.append(RowsChange::inserted(0, change.rows.size()));
+    } else {
+        moved = ChatLayout::diff(below, change.rows);
+    }
+    for (RowsChange& step : moved)
+        step.first += change.row;
+    changes.append(moved);
+    if (!moved.isEmpty()) {
+        rows.erase(rows.begin() + change.row, rows.end());
+        rows.append(std::move(change.rows));
+    }
+
+    if (!flagsChanged.isEmpty()) {
+        Q_EMIT q->runFlagsChanged(chatId, flagsChanged);
+        touch(StoreChange::Rows);
+    }
+    for (const RowsChange& step : std::as_const(changes))
+        Q_EMIT q->rowsChanged(chatId, step);
+    if (!changes.isEmpty())
+        touch(StoreChange::Rows);
+}
+
 bool AppStorePrivate::patchLastBubble(const QString& chatId, const Entry& entry)
 {
     const auto held = chatRows.find(chatId);
     if (held == chatRows.end() || held->isEmpty())
         return false;
-    const Bubble* shown = held->constLast().get<Bubble>();
-    if (!shown || shown->id != entry.id)
+    // The line's bubble is the last row, or stands above the outbox's rows.
+    const Bubble* shown = nullptr;
+    qsizetype at = held->size() - 1;
+    for (; at >= 0 && at >= held->size() - patchReach; --at) {
+        const Bubble* bubble = std::as_const(*held)[at].get<Bubble>();
+        if (bubble && bubble->id == entry.id) {
+            shown = bubble;
+            break;
+        }
+    }
+    if (!shown)
         return false;
     const std::optional<ChatRow> fresh = ChatRow::fromEntry(entry);
     const Bubble* grown = fresh ? fresh->get<Bubble>() : nullptr;
@@ -255,10 +441,10 @@ bool AppStorePrivate::patchLastBubble(const QString& chatId, const Entry& entry)
     ChatRow row(std::move(bubble));
     if (workerPending.contains(chatId))
         patchedDuringLayout.insert(chatId, entry);
-    if (row == held->constLast())
+    if (row == std::as_const(*held)[at])
         return true;
-    held->last() = std::move(row);
-    Q_EMIT q->rowsChanged(chatId, RowsChange::replaced(held->size() - 1));
+    (*held)[at] = std::move(row);
+    Q_EMIT q->rowsChanged(chatId, RowsChange::replaced(at));
     touch(StoreChange::Rows);
     return true;
 }
@@ -267,12 +453,15 @@ void AppStorePrivate::dropRows(const QString& chatId)
 {
     if (chatRows.remove(chatId))
         Q_EMIT q->rowsChanged(chatId, RowsChange::reset());
-    if (runFlags.remove(chatId))
-        Q_EMIT q->runFlagsChanged(chatId);
+    if (const QHash<QString, RunFlags> flags = runFlags.take(chatId); !flags.isEmpty())
+        Q_EMIT q->runFlagsChanged(chatId, flags.keys());
+    layoutTails.remove(chatId);
+    changedSince.remove(chatId);
     if (auto generation = layoutGeneration.take(chatId))
         generation->fetch_add(1);
     patchedDuringLayout.remove(chatId);
     workerPending.remove(chatId);
+    publishedGeneration.remove(chatId);
     threadRoots.remove(chatId);
     touch(StoreChange::Rows);
 }

@@ -7,6 +7,7 @@
 #include "core/store/AppStorePrivate.h"
 #include "core/wire/JSONRead.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelmar {
@@ -35,6 +36,27 @@ bool isRestingFailure(const std::exception_ptr& failure)
 std::optional<qint64> rounded(const JSON& value)
 {
     return value.intValue();
+}
+
+// Where two lists of lines first differ (the shorter's length when one
+// begins the other). Lines that share their id and payload are one line,
+// told at a glance; only the rest are compared member by member.
+qsizetype firstDifference(const QList<Entry>& a, const QList<Entry>& b)
+{
+    // The same characters in the same place, literals too, are one string.
+    auto same = [](const QString& x, const QString& y) { return x.size() == y.size() && x.constData() == y.constData(); };
+    const qsizetype count = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const Entry& x = a[i];
+        const Entry& y = b[i];
+        const JSON::Object* p = x.raw.objectPtr();
+        const JSON::Object* q = y.raw.objectPtr();
+        if (p && q && p->size() == q->size() && p->begin() == q->begin() && same(x.id, y.id) && same(x.kind, y.kind))
+            continue;
+        if (!(x == y))
+            return i;
+    }
+    return count;
 }
 
 } // namespace
@@ -129,6 +151,9 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
 
     QList<Entry> entries = std::move(*held);
     bool streaming = false;
+    changedFrom.reset();
+    // The one line an upsert changed, when it changed one.
+    std::optional<qsizetype> changedAt;
     if (const auto* upsert = std::get_if<TranscriptChange::Upsert>(&change.value)) {
         const Entry& entry = upsert->entry;
         streaming = entry.isStreaming();
@@ -153,21 +178,29 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
                     break;
                 }
         }
+        // The outbox's rows, if any, stand below the line's bubble and stay.
         bool qualifies = false;
         if (index >= 0)
-            qualifies = streaming && index == entries.size() - 1 && !outbox.contains(chatId);
+            qualifies = streaming && index == entries.size() - 1;
         else if (openChat == chatId)
             arrived.insert(entry.id);
         if (qualifies && (!pendingLayout.contains(chatId) || streamingOnly.contains(chatId)))
             streamingOnly.insert(chatId, entry);
         else
             streamingOnly.remove(chatId);
+        changedAt = index >= 0 ? index : entries.size();
         if (index >= 0)
             entries[index] = entry;
         else
             entries.append(entry);
     } else {
         streamingOnly.remove(chatId);
+        // A removal changes the lines from the first it takes on.
+        if (const auto* remove = std::get_if<TranscriptChange::Remove>(&change.value)) {
+            const auto first = std::find_if(entries.cbegin(), entries.cend(),
+                                            [&](const Entry& entry) { return entry.id == remove->entryId; });
+            changedFrom = first - entries.cbegin();
+        }
         entries = change.applied(std::move(entries));
     }
 
@@ -175,15 +208,18 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         // The fast path: only the last, still streaming line grew. Nothing
         // that depends on the lines needs deriving again.
         lastIdAlone.insert(chatId, entries.constLast().id);
+        noteLinesChanged(chatId, entries.size() - 1);
         *held = std::move(entries);
         ++transcriptsVersion;
         Q_EMIT q->transcriptChanged(chatId);
         touch(StoreChange::Transcripts);
         chatsToSave.insert(chatId);
         saveChatsSoon();
-        q->scheduleRows(chatId);
+        patchSoon(chatId);
         return;
     }
+    changedLine = changedAt;
+    changedFrom = changedFrom ? changedFrom : changedAt;
     q->setTranscript(chatId, std::move(entries), streaming);
 }
 
@@ -192,6 +228,9 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
 void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool streaming)
 {
     d->lastIdAlone.remove(chatId);
+    // A pushed change names where it changed the lines; any other store of
+    // the lines may have changed every one.
+    d->noteLinesChanged(chatId, std::exchange(d->changedFrom, std::nullopt).value_or(0));
     d->transcripts.insert(chatId, entries);
     ++d->transcriptsVersion;
     // A copy shares the list: what a listener does meanwhile cannot pull it
@@ -202,9 +241,23 @@ void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool s
     d->saveChatsSoon();
     d->streamingOnly.remove(chatId);
 
-    const std::optional<LocalAsk> ask = pendingAsk(lines);
     const auto heldAsk = d->localAsks.constFind(chatId);
     const std::optional<LocalAsk> held = heldAsk == d->localAsks.cend() ? std::nullopt : std::optional(*heldAsk);
+    // With one line changed, only that line can bring or end the first
+    // pending ask, unless a second one comes beside the one held.
+    std::optional<LocalAsk> ask;
+    const std::optional<qsizetype> changed = std::exchange(d->changedLine, std::nullopt);
+    if (changed && *changed < lines.size()) {
+        std::optional<LocalAsk> line = LocalAsk::fromEntry(lines[*changed]);
+        if (line && line->status != u"pending")
+            line.reset();
+        if ((held && held->entryId == lines[*changed].id) || (held && line))
+            ask = pendingAsk(lines);
+        else
+            ask = held ? held : line;
+    } else {
+        ask = pendingAsk(lines);
+    }
     if (ask != held) {
         if (ask)
             d->localAsks.insert(chatId, *ask);
@@ -292,11 +345,16 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
         const QSet<QString> cached = d->savedLines.take(chatId);
         d->savedOlder.remove(chatId);
         const QList<Entry> current = d->transcripts.value(chatId);
+        // With no saved lines to drop, the lines kept are the lines held.
         QList<Entry> kept;
-        kept.reserve(current.size());
-        for (const Entry& entry : current)
-            if (!cached.contains(entry.id))
-                kept.append(entry);
+        if (cached.isEmpty()) {
+            kept = current;
+        } else {
+            kept.reserve(current.size());
+            for (const Entry& entry : current)
+                if (!cached.contains(entry.id))
+                    kept.append(entry);
+        }
         QList<Entry> merged = mergeEntries(page->entries, kept);
         QList<Entry> result;
         const std::optional<double> firstTime =
@@ -322,6 +380,9 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
         if (unreadCount)
             d->setUnreadAfter(chatId, unreadBoundary(result, *unreadCount));
         d->setLoadFailed(chatId, false);
+        // A page that brings nothing new leaves the lines above its first
+        // new one as they were: only what follows is laid out again.
+        d->changedFrom = firstDifference(d->transcripts.value(chatId), result);
         setTranscript(chatId, std::move(result), false);
     } else if (!isRestingFailure(failure)) {
         const auto held = d->transcripts.constFind(chatId);
@@ -349,7 +410,18 @@ QList<Entry> ChatBook::mergeEntries(const QList<Entry>& fetched, const QList<Ent
         }
     }
     QList<Entry> result = fetched;
-    for (const Entry& entry : kept) {
+    result.reserve(fetched.size() + kept.size());
+    // A long chat's lines lie scattered over the heap: each line's members
+    // and id are asked for some lines ahead, so the reads seldom wait.
+    constexpr qsizetype ahead = 8;
+    const Entry* const lines = kept.constData();
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i + ahead < kept.size()) {
+            if (const JSON::Object* members = lines[i + ahead].raw.objectPtr())
+                __builtin_prefetch(members->begin());
+            __builtin_prefetch(lines[i + ahead].id.constData());
+        }
+        const Entry& entry = lines[i];
         if (ids.contains(entry.id))
             continue;
         const auto time = entry.timestampMs();

@@ -51,6 +51,8 @@ public:
     virtual bool isLoadingOlder(const QString& chatId) const = 0;
     virtual QList<ChatRow> rows(const QString& chatId) const = 0;
     virtual QHash<QString, RunFlags> runFlags(const QString& chatId) const = 0;
+    // The run flags of one entry of the chat's main line (none: all false).
+    virtual RunFlags runFlagsOf(const QString& chatId, const QString& entryId) const = 0;
     virtual QList<ChatRow> threadRows(const QString& chatId) const = 0;
     virtual std::optional<QString> openThread(const QString& chatId) const = 0;
     virtual void openThread(const QString& rootId, const QString& chatId) = 0;
@@ -121,7 +123,9 @@ public:
 
     virtual QMetaObject::Connection onTranscriptChanged(QObject* context, std::function<void(const QString&)> slot) const = 0;
     virtual QMetaObject::Connection onRowsChanged(QObject* context, std::function<void(const QString&, const pelmar::RowsChange&)> slot) const = 0;
-    virtual QMetaObject::Connection onRunFlagsChanged(QObject* context, std::function<void(const QString&)> slot) const = 0;
+    // The slot is told the chat and the entries whose run flags changed.
+    virtual QMetaObject::Connection onRunFlagsChanged(QObject* context,
+                                                      std::function<void(const QString&, const QStringList&)> slot) const = 0;
     virtual QMetaObject::Connection onThreadRowsChanged(QObject* context, std::function<void(const QString&)> slot) const = 0;
     virtual QMetaObject::Connection onOpenThreadChanged(QObject* context, std::function<void(const QString&)> slot) const = 0;
     virtual QMetaObject::Connection onDraftChanged(QObject* context, std::function<void(const QString&)> slot) const = 0;

@@ -2,6 +2,7 @@
 
 #include "core/common/ChatCalendar.h"
 #include "core/transcript/IdTable.h"
+#include "core/transcript/LayoutWalk.h"
 #include "core/wire/JSONRead.h"
 #include "core/transcript/Runs.h"
 #include "core/transcript/Stamps.h"
@@ -362,26 +363,43 @@ QList<Item> grouped(const QList<Item>& items, const QList<const EntryFacts*>& sh
 ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> unreadAfter,
                       const ChatCalendar& calendar)
 {
+    return walkItems(entries, 0, unreadAfter, calendar);
+}
+
+ShownItems walkItems(const QList<EntryFacts>& entries, qsizetype from, std::optional<double> unreadAfter,
+                     const ChatCalendar& calendar, const ItemWalkState* start, ItemWalkNotes* notes)
+{
     ShownItems result;
     QList<Item>& items = result.items;
     QList<const EntryFacts*>& shown = result.shown;
     // Each entry adds its own item and at most one timestamp, and there is
     // one unread divider: the list never grows past this.
-    items.reserve(2 * entries.size() + 1);
-    shown.reserve(entries.size());
+    const qsizetype count = entries.size() - from;
+    items.reserve(2 * count + 1);
+    shown.reserve(count);
     // Ids are viewed in place; the few nonce keys are kept alive here.
-    IdTable<bool> seen(entries.size());
+    IdTable<bool> seen(count);
     QStringList nonceKeys;
     // Runs of tool calls are common: only the last one before an item is
     // kept.
-    const EntryFacts* pendingBreak = nullptr;
-    bool anyEntryItem = false;
-    bool unreadPlaced = false;
-    std::optional<double> last;
+    const EntryFacts* pendingBreak = start ? start->pendingBreak : nullptr;
+    bool anyEntryItem = start && start->anyEntryItem;
+    bool unreadPlaced = start && start->unreadPlaced;
+    std::optional<double> last = start ? start->last : std::nullopt;
+    // The entry of the last time; none when it stands above the walk.
     const EntryFacts* lastTimed = nullptr;
     DayCache days(calendar);
 
-    for (const EntryFacts& facts : entries) {
+    for (qsizetype f = from; f < entries.size(); ++f) {
+        const EntryFacts& facts = entries[f];
+        ItemWalkMark* mark = nullptr;
+        if (notes && f >= notes->marksFrom) {
+            const bool slotSafe = items.isEmpty() || items.constLast().kind != Kind::Entry
+                                  || shown[items.constLast().begin]->usableTime();
+            notes->marks.append({f, items.size(), shown.size(), {pendingBreak, anyEntryItem, unreadPlaced, last},
+                                 slotSafe, false});
+            mark = &notes->marks.last();
+        }
         if (isStreamingPlaceholder(facts))
             continue;
         if (facts.is(EntryKind::ToolCall) || isOpenLocalPermission(facts)) {
@@ -394,8 +412,11 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
 
         if (facts.nonce) {
             nonceKeys.append(QStringLiteral("nonce:") + *facts.nonce);
-            if (!seen.insert(nonceKeys.last(), true))
+            const size_t hash = idHash(nonceKeys.constLast());
+            if (!seen.insert(nonceKeys.constLast(), hash, true))
                 continue;
+            if (notes)
+                notes->nonces.append({&facts, hash});
         } else if (!seen.insert(facts.entry->id, facts.idHash(), true)) {
             continue;
         }
@@ -407,7 +428,7 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
         }
         if (time) {
             const bool needed = !last || std::fabs(*time - *last) >= 900'000.0
-                                || facts.day(days) != lastTimed->day(days);
+                                || facts.day(days) != (lastTimed ? lastTimed->day(days) : days.day(*last));
             if (needed) {
                 qsizetype slot = items.size();
                 while (slot > 0) {
@@ -430,6 +451,8 @@ ShownItems shownItems(const QList<EntryFacts>& entries, std::optional<double> un
         shown.append(&facts);
         pendingBreak = nullptr;
         anyEntryItem = true;
+        if (mark)
+            mark->shownHere = true;
     }
     items = grouped(items, shown);
     return result;

@@ -2,6 +2,8 @@
 
 #include "core/common/ChatCalendar.h"
 #include "core/transcript/IdTable.h"
+#include "core/transcript/LayoutTail.h"
+#include "core/transcript/LayoutWalk.h"
 #include "core/wire/JSONRead.h"
 #include "core/transcript/ReplyPreview.h"
 #include "core/transcript/Runs.h"
@@ -10,14 +12,11 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace pelmar::Chat {
 
 namespace {
-
-// The passes after the walk, each given the key of every row.
-void addQuotes(QList<ChatRow>& rows, const QList<RowKey>& rowKeys, const QList<Entry>& entries,
-               const QList<size_t>* idHashes);
-void dropRepeatedIds(QList<ChatRow>& rows, QList<RowKey>& rowKeys);
 
 // The voice call a participant's id names, if any.
 std::optional<QString> callId(const QString& id)
@@ -65,13 +64,6 @@ PictureBatch pictureBatch(const EntryFacts& facts)
     return {false, facts.authorId ? QStringView(*facts.authorId) : QStringView()};
 }
 
-// "" for the person, "agent:<id>" for an agent.
-QString speakerOf(const Bubble& bubble)
-{
-    if (bubble.fromPerson)
-        return QString();
-    return QStringLiteral("agent:") + (bubble.author ? bubble.author->id : QString());
-}
 
 // What the row of an entry a few places on reads outside its facts: its
 // text, id and author's strings, each shared into the row, which counts
@@ -104,6 +96,15 @@ void fetchRowParts(const QList<EntryFacts>& entries, qsizetype i)
     }
 }
 
+} // namespace
+
+QString speakerOf(const Bubble& bubble)
+{
+    if (bubble.fromPerson)
+        return QString();
+    return QStringLiteral("agent:") + (bubble.author ? bubble.author->id : QString());
+}
+
 IdTable<qint64> replyTable(const QHash<QString, qint64>& replyCounts)
 {
     IdTable<qint64> counts(replyCounts.size());
@@ -112,23 +113,28 @@ IdTable<qint64> replyTable(const QHash<QString, qint64>& replyCounts)
     return counts;
 }
 
-// The walk over classified entries; `all` is where replied-to entries are
-// looked up, and `idHashes`, when given, holds `idHash` of each of its ids.
-// With `replyCounts`, each row with replies is followed by its thread chip,
-// put in as the row is: the passes after the walk let chips go with the row
-// before them, and no row moves to make room for one.
-QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>& all, const LayoutOptions& options,
-                           const IdTable<qint64>* replyCounts = nullptr, const QList<size_t>* idHashes = nullptr)
+// Each row with replies is followed by its thread chip, put in as the row
+// is: the passes after the walk let chips go with the row before them, and
+// no row moves to make room for one.
+RowWalk walkRows(const QList<EntryFacts>& entries, const LayoutOptions& options, const IdTable<qint64>* replyCounts,
+                 const RowWalkState* start, RowWalkNotes* notes)
 {
-    QList<ChatRow> rows;
+    RowWalk walk;
+    QList<ChatRow>& rows = walk.rows;
     rows.reserve(entries.size() + entries.size() / 4 + 2);
     // The key of each row (no id for chips, which nothing looks up): the
     // passes after the walk look rows up by id, and most rows carry an
     // entry's id, hashed once per layout.
-    QList<RowKey> rowKeys;
+    QList<RowKey>& rowKeys = walk.keys;
     rowKeys.reserve(rows.capacity());
     const QHash<QString, double> nonces = nonceTimes(entries);
     StampState state{rows, rowKeys, nonces, DayCache(options.calendar), options.lastReadMs, !options.lastReadMs};
+    if (start) {
+        state.previousMs = start->stampMs;
+        state.unreadPlaced = start->unreadPlaced || !options.lastReadMs;
+    }
+    if (notes)
+        state.nonceLookups = &notes->nonceLookups;
     if (replyCounts && replyCounts->isEmpty())
         replyCounts = nullptr;
     // Every row of the walk but the stamps goes in through here, just
@@ -152,6 +158,8 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
     const qsizetype n = entries.size();
     qsizetype i = 0;
     while (i < n) {
+        if (notes && i >= notes->marksFrom)
+            notes->marks.append({i, rows.size(), {state.previousMs, state.unreadPlaced}, !state.pendingKey});
         fetchRowParts(entries, i);
         const EntryFacts& facts = entries[i];
         const Entry& first = *facts.entry;
@@ -233,12 +241,22 @@ QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>&
         }
         ++i;
     }
+    return walk;
+}
 
-    addQuotes(rows, rowKeys, all, idHashes);
-    dropRepeatedIds(rows, rowKeys);
+namespace {
+
+// The walk and the passes after it; `all` is where replied-to entries are
+// looked up, and `idHashes`, when given, holds `idHash` of each of its ids.
+QList<ChatRow> layOutFacts(const QList<EntryFacts>& entries, const QList<Entry>& all, const LayoutOptions& options,
+                           const IdTable<qint64>* replyCounts = nullptr, const QList<size_t>* idHashes = nullptr)
+{
+    RowWalk walk = walkRows(entries, options, replyCounts);
+    addQuotes(walk.rows, walk.keys, all, idHashes);
+    dropRepeatedIds(walk.rows, walk.keys);
     if (options.isGroup)
-        markSpeakers(rows);
-    return rows;
+        markSpeakers(walk.rows);
+    return std::move(walk.rows);
 }
 
 } // namespace
@@ -260,13 +278,14 @@ struct MainLineRead {
     QList<EntryFacts> facts;
 };
 
-MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays)
+MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays,
+                          QList<BranchNote>* branches = nullptr)
 {
     MainLineRead line;
     // Every entry is read and its id hashed once; the thread replies' facts
     // then leave.
     line.facts = classify(entries, line.idHashes);
-    line.view = mainLineView(line.facts, entries, dropStrays, &line.idHashes);
+    line.view = mainLineView(line.facts, entries, dropStrays, &line.idHashes, branches);
     if (line.view.entries.size() != entries.size()) {
         qsizetype kept = 0;
         const Entry* const* next = line.view.entries.constData();
@@ -287,13 +306,36 @@ MainLineRead readMainLine(const QList<Entry>& entries, bool dropStrays)
 
 } // namespace
 
-Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options)
+Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options, std::optional<qsizetype> markLimit)
 {
-    MainLineRead line = readMainLine(entries, options.dropStrays);
+    if (!markLimit) {
+        MainLineRead line = readMainLine(entries, options.dropStrays);
+        const IdTable<qint64> counts = replyTable(line.view.replyCounts);
+        Layout layout;
+        layout.rows = layOutFacts(line.facts, entries, options, &counts, &line.idHashes);
+        layout.runFlags = runFlags(line.facts, shownItems(line.facts, options.lastReadMs, options.calendar), counts);
+        layout.replyCounts = std::move(line.view.replyCounts);
+        layout.threadRoots = std::move(line.view.roots);
+        return layout;
+    }
+    // The same passes, each noting what the tail keeps; the places to start
+    // again are only looked for among the last entries.
+    TailNotes notes{entries, *markLimit};
+    MainLineRead line = readMainLine(entries, options.dropStrays, &notes.branches);
     const IdTable<qint64> counts = replyTable(line.view.replyCounts);
+    notes.rowNotes.marksFrom = std::max<qsizetype>(0, line.facts.size() - tailReach);
+    notes.itemNotes.marksFrom = notes.rowNotes.marksFrom;
+    RowWalk walk = walkRows(line.facts, options, &counts, nullptr, &notes.rowNotes);
+    addQuotes(walk.rows, walk.keys, entries, &line.idHashes, &notes.replying);
+    notes.dropped = dropRepeatedIds(walk.rows, walk.keys);
+    if (options.isGroup)
+        markSpeakers(walk.rows);
+    const ShownItems items =
+        walkItems(line.facts, 0, options.lastReadMs, options.calendar, nullptr, &notes.itemNotes);
     Layout layout;
-    layout.rows = layOutFacts(line.facts, entries, options, &counts, &line.idHashes);
-    layout.runFlags = runFlags(line.facts, shownItems(line.facts, options.lastReadMs, options.calendar), counts);
+    layout.runFlags = runFlags(line.facts, items, counts);
+    layout.tail = makeTail(notes, line.facts, walk.keys, items, std::move(line.idHashes), line.view);
+    layout.rows = std::move(walk.rows);
     layout.replyCounts = std::move(line.view.replyCounts);
     layout.threadRoots = std::move(line.view.roots);
     return layout;
@@ -318,10 +360,8 @@ QHash<QString, qint64> replyCounts(const QList<Entry>& transcript)
     return mainLine(transcript, false).replyCounts;
 }
 
-namespace {
-
 void addQuotes(QList<ChatRow>& rows, const QList<RowKey>& rowKeys, const QList<Entry>& entries,
-               const QList<size_t>* idHashes)
+               const QList<size_t>* idHashes, QList<ReplyingRow>* replyingOut)
 {
     // Only the entries and bubbles that something replies to are indexed.
     // The keys are the bubbles' own reply ids, which this pass leaves alone.
@@ -335,8 +375,11 @@ void addQuotes(QList<ChatRow>& rows, const QList<RowKey>& rowKeys, const QList<E
     for (qsizetype j = 0; j < n; ++j)
         if (keys[j].kind == RowKey::Kind::ReplyingBubble)
             replying.append({j, idHash(*laid[j].get<Bubble>()->replyTo)});
-    if (replying.isEmpty())
+    if (replying.isEmpty()) {
+        if (replyingOut)
+            replyingOut->clear();
         return;
+    }
     IdTable<const Entry*> targets(replying.size());
     for (const auto& [j, hash] : replying)
         targets.insert(*laid[j].get<Bubble>()->replyTo, hash, nullptr);
@@ -380,9 +423,11 @@ void addQuotes(QList<ChatRow>& rows, const QList<RowKey>& rowKeys, const QList<E
         if (targets.contains(key.id, key.hash))
             bubblesAbove.insert(key.id, key.hash, j);
     }
+    if (replyingOut)
+        *replyingOut = std::move(replying);
 }
 
-void dropRepeatedIds(QList<ChatRow>& rows, QList<RowKey>& rowKeys)
+bool dropRepeatedIds(QList<ChatRow>& rows, QList<RowKey>& rowKeys)
 {
     // Keys are views of the kept rows' ids: moving a row keeps its strings.
     // A thread chip is not itself checked: it stays or goes with its row.
@@ -400,7 +445,7 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<RowKey>& rowKeys)
         }
     }
     if (firstRepeat < 0)
-        return;
+        return false;
     // The kept rows close up in place: a second list of rows as long as
     // the first would be as large again, and would be fresh memory on
     // every layout. A kept row moves only to a place nearer the start,
@@ -422,9 +467,17 @@ void dropRepeatedIds(QList<ChatRow>& rows, QList<RowKey>& rowKeys)
     }
     rows.erase(rows.begin() + kept, rows.end());
     rowKeys.resize(kept);
+    return true;
 }
 
-} // namespace
+QList<size_t> rowIdHashes(const QList<RowKey>& rowKeys)
+{
+    QList<size_t> hashes;
+    hashes.reserve(rowKeys.size());
+    for (const RowKey& key : rowKeys)
+        hashes.append(key.kind == RowKey::Kind::ThreadChip ? 0 : key.hash);
+    return hashes;
+}
 
 void markSpeakers(QList<ChatRow>& rows)
 {

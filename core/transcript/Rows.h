@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 namespace pelmar {
@@ -13,6 +14,8 @@ namespace pelmar {
 class ChatCalendar;
 
 namespace Chat {
+
+struct Tail;
 
 // What a layout of a chat depends on besides its entries.
 struct LayoutOptions {
@@ -52,8 +55,13 @@ struct Layout {
     QHash<QString, qint64> replyCounts;
     // Reply id to thread root id, for every reply with a root.
     QHash<QString, QString> threadRoots;
+    // Only when asked for: what a layout of the last stretch again needs.
+    std::shared_ptr<Tail> tail;
 };
-Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options);
+// With `markLimit`, the layout keeps its tail, with places to start again
+// at no entry past that index.
+Layout fullLayout(const QList<Entry>& entries, const LayoutOptions& options,
+                  std::optional<qsizetype> markLimit = std::nullopt);
 
 // The last pass of a group chat's layout: which bubbles show their
 // writer's name and avatar. A thread chip breaks no run of one speaker's

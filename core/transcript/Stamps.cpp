@@ -94,9 +94,12 @@ void placeStamp(const EntryFacts& facts, StampState& state, bool rowIsLast)
     }
     std::optional<double> time = ownTime;
     if (!time)
-        if (const QString* nonce = JSONRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty())
+        if (const QString* nonce = JSONRead::string(entry.raw, u"clientNonce"); nonce && !nonce->isEmpty()) {
+            if (state.nonceLookups)
+                state.nonceLookups->append(&entry);
             if (auto it = state.nonceTimes.constFind(*nonce); it != state.nonceTimes.cend())
                 time = *it;
+        }
     if (!time) {
         if (state.pendingKey != facts.speaker()) {
             state.pendingIndex = rowAt();

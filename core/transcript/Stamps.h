@@ -44,6 +44,8 @@ struct StampState {
     qsizetype pendingIndex = 0;
     // A view of the waiting entry's speaker key (a literal or its role).
     std::optional<QStringView> pendingKey;
+    // When given, every untimed entry that looked its client nonce up.
+    QList<const Entry*>* nonceLookups = nullptr;
 };
 
 // The time of every "message" entry with a client nonce, by nonce; later

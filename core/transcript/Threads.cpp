@@ -48,7 +48,7 @@ namespace {
 // `facts`, when given, are the entries' facts, in order: the split reads
 // the flags and reply ids from them rather than from the payloads again.
 MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes,
-                           const QList<EntryFacts>* facts)
+                           const QList<EntryFacts>* facts, QList<BranchNote>* branches)
 {
     MainLineView line;
     line.entries.reserve(entries.size());
@@ -65,6 +65,8 @@ MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const Q
     // chain is itself a reply), so only those ids are indexed.
     QStringList targets;
     targets.reserve(branched.size());
+    QList<size_t> targetHashes;
+    targetHashes.reserve(branched.size());
     for (const qsizetype i : branched) {
         if (facts) {
             if (const QString* target = (*facts)[i].threadReplyTo())
@@ -72,10 +74,15 @@ MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const Q
         } else if (auto target = entries[i].replyTo()) {
             targets.append(std::move(*target));
         }
+        if (targets.size() > targetHashes.size()) {
+            targetHashes.append(idHash(targets.constLast()));
+            if (branches)
+                branches->append({i, targetHashes.constLast(), std::nullopt});
+        }
     }
     IdTable<const Entry*> found(targets.size());
-    for (const QString& target : targets)
-        found.insert(target, nullptr);
+    for (qsizetype t = 0; t < targets.size(); ++t)
+        found.insert(targets[t], targetHashes[t], nullptr);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         // With the hashes given, most entries are passed over unread.
         if (idHashes && !found.mayContain((*idHashes)[i]))
@@ -87,11 +94,12 @@ MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const Q
     }
     EntryIndex index;
     index.reserve(targets.size());
-    for (const QString& target : targets)
-        if (const Entry* entry = *found.find(target))
-            index.insert(target, entry);
+    for (qsizetype t = 0; t < targets.size(); ++t)
+        if (const Entry* entry = *found.find(targets[t], targetHashes[t]))
+            index.insert(targets[t], entry);
     line.roots.reserve(branched.size());
     qsizetype next = 0;
+    qsizetype note = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (next >= branched.size() || std::as_const(branched)[next] != i) {
@@ -101,6 +109,12 @@ MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const Q
         ++next;
         if (auto root = threadRoot(entry, index)) {
             ++line.replyCounts[*root];
+            if (branches) {
+                // A reply with a root answers an id: it has its note.
+                while ((*branches)[note].entry != i)
+                    ++note;
+                (*branches)[note].root = *root;
+            }
             line.roots.insert(entry.id, std::move(*root));
         } else if (!dropStrays) {
             line.entries.append(&entry);
@@ -113,13 +127,13 @@ MainLineView splitMainLine(const QList<Entry>& entries, bool dropStrays, const Q
 
 MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes)
 {
-    return splitMainLine(entries, dropStrays, idHashes, nullptr);
+    return splitMainLine(entries, dropStrays, idHashes, nullptr, nullptr);
 }
 
 MainLineView mainLineView(const QList<EntryFacts>& facts, const QList<Entry>& entries, bool dropStrays,
-                          const QList<size_t>* idHashes)
+                          const QList<size_t>* idHashes, QList<BranchNote>* branches)
 {
-    return splitMainLine(entries, dropStrays, idHashes, &facts);
+    return splitMainLine(entries, dropStrays, idHashes, &facts, branches);
 }
 
 MainLine mainLine(const QList<Entry>& entries, bool dropStrays)

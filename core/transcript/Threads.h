@@ -42,9 +42,17 @@ struct MainLineView {
 };
 // `idHashes`, when given, holds `idHash` of each entry's id, in order.
 MainLineView mainLineView(const QList<Entry>& entries, bool dropStrays, const QList<size_t>* idHashes = nullptr);
-// The same with each entry's facts read already (`facts[i]` of `entries[i]`).
+// A branched entry that answers an id: its index, the id's `idHash`, and
+// the root of its thread when it has one.
+struct BranchNote {
+    qsizetype entry = 0;
+    size_t target = 0;
+    std::optional<QString> root;
+};
+// The same with each entry's facts read already (`facts[i]` of `entries[i]`);
+// `branches`, when given, receives each branched entry that answers an id.
 MainLineView mainLineView(const QList<EntryFacts>& facts, const QList<Entry>& entries, bool dropStrays,
-                          const QList<size_t>* idHashes = nullptr);
+                          const QList<size_t>* idHashes = nullptr, QList<BranchNote>* branches = nullptr);
 // The root (when present) followed by every reply whose root it is.
 QList<Entry> threadEntries(const QString& rootId, const QList<Entry>& entries);
 

@@ -76,6 +76,8 @@ MainScreen& Journey::screen() const
 void Journey::advance(std::chrono::milliseconds step)
 {
     EXPECT_FALSE(m_realTime) << "the journey keeps real time: it moves none of its own";
+    // A journey on the real clock can't move it.
+    Q_ASSERT(world().time);
     world().time->advance(step);
     test::drainEvents();
 }

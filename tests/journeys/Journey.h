@@ -46,6 +46,7 @@ struct World {
     QString failure;
     QMainWindow* window = nullptr;
     AppContext* context = nullptr;
+    // The demo's time; none for the suites on the real clock.
     VirtualTime* time = nullptr;
     int journeysRun = 0;
 };

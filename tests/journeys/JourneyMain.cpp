@@ -110,8 +110,12 @@ int runJourneys(int argc, char** argv)
     const QString binary = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     DesktopEntry::write(binary, QProcessEnvironment::systemEnvironment());
 
+    // The suites named RealClock… run on the system's clock, as a person's
+    // window does: what they see streaming comes at the demo's own pace.
+    // The others move the demo's time themselves.
     VirtualTime time;
-    world.time = &time;
+    const bool realClock = filter.rfind("RealClock", 0) == 0;
+    world.time = realClock ? nullptr : &time;
     QByteArray program = QByteArray(argv[0]);
     QByteArray demo("--demo");
     char* arguments[] = {program.data(), demo.data(), nullptr};
@@ -132,7 +136,9 @@ int runJourneys(int argc, char** argv)
                 },
                 Qt::QueuedConnection);
         },
-        [&time](AppContext::Setup& setup) {
+        [&time, realClock](AppContext::Setup& setup) {
+            if (realClock)
+                return;
             setup.clock = &time;
             setup.sleeper = &time;
         });

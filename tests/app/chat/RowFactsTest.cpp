@@ -51,10 +51,12 @@ void expectReadAgain(const RowFacts& facts, const QList<ChatRow>& rows, const st
             bubbles.insert(bubble->id);
     }
     for (int k = 0; k < 9; ++k) {
-        for (const QString& id : {QStringLiteral("r%1").arg(k), QStringLiteral("thread-r%1").arg(k)})
+        for (const QString& id : {QStringLiteral("r%1").arg(k), QStringLiteral("thread-r%1").arg(k)}) {
             ASSERT_EQ(facts.indexOf(rows, id), index.value(id, -1)) << where << " id " << id.toStdString();
+            for (const qsizetype near : {qsizetype(-1), rows.size() / 2, rows.size() - 1})
+                ASSERT_EQ(facts.showsBubble(rows, id, near), bubbles.contains(id)) << where << " id " << id.toStdString();
+        }
     }
-    ASSERT_EQ(facts.bubbleIds(rows), bubbles) << where;
     ASSERT_EQ(facts.threadCounts(rows), Transcript::threadCounts(rows)) << where;
 }
 
@@ -63,12 +65,13 @@ void expectReadAgain(const RowFacts& facts, const QList<ChatRow>& rows, const st
 // Random inserts, removals and replacements, each told to the facts by its
 // range; between them the facts are asked now and then (so they are kept
 // both before and after they were first made), and at the end of every
-// step they must equal what reading all the rows again gives.
+// step they must equal what reading all the rows again gives. The last
+// rounds are long lists, whose rows near the end are looked for first.
 TEST(RowFacts, FollowingEachChangeByItsRangeEqualsReadingAllRowsAgain)
 {
     QRandomGenerator random(2026);
-    for (int round = 0; round < 60; ++round) {
-        QList<ChatRow> rows = randomRows(random, random.bounded(12));
+    for (int round = 0; round < 70; ++round) {
+        QList<ChatRow> rows = randomRows(random, round < 60 ? random.bounded(12) : 200 + random.bounded(40));
         RowFacts facts;
         facts.reset(rows);
         for (int step = 0; step < 40; ++step) {
@@ -102,7 +105,7 @@ TEST(RowFacts, FollowingEachChangeByItsRangeEqualsReadingAllRowsAgain)
             if (random.bounded(3) == 0)
                 facts.indexOf(rows, QStringLiteral("r0"));
             if (random.bounded(3) == 0)
-                facts.bubbleIds(rows);
+                facts.showsBubble(rows, QStringLiteral("r1"));
             if (random.bounded(2) == 0)
                 facts.threadCounts(rows);
             if (random.bounded(4) == 0 || step == 39) {

@@ -72,8 +72,20 @@ TEST(TranscriptRules, ArrivalsEnterOnlyAppendedRowsWhilePinned)
     // new one after it enters.
     EXPECT_EQ(arrivals.note(arrivalRows({"0", "2", "3", "4", "1", "5"}), {"1", "5"}, key, true, 3.2),
               QSet<QString>{"5"});
+    // Rows appended at once in their hundreds: the last ones, which the
+    // followed end shows, enter; those above them stand still.
+    QList<ChatRow> many = arrivalRows({"0", "2", "3", "4", "1", "5"});
+    QStringList brought;
+    for (int i = 0; i < 300; ++i) {
+        brought.append(QStringLiteral("n%1").arg(i));
+        many.append(ChatRow(ChatRow::Notice{brought.constLast(), "x"}));
+    }
+    const QSet<QString> entering = arrivals.note(many, brought, key, true, 5);
+    EXPECT_EQ(entering.size(), enteringAtMost);
+    EXPECT_TRUE(entering.contains("n299") && entering.contains(QStringLiteral("n%1").arg(300 - enteringAtMost)));
+    EXPECT_FALSE(entering.contains(QStringLiteral("n%1").arg(299 - enteringAtMost)));
     // A thread is a new key: its rows are all seen at once.
-    EXPECT_TRUE(arrivals.note(arrivalRows({"t1", "t2"}), {}, arrivalKey("a", QString("r")), true, 4).isEmpty());
+    EXPECT_TRUE(arrivals.note(arrivalRows({"t1", "t2"}), {}, arrivalKey("a", QString("r")), true, 6).isEmpty());
 }
 
 TEST(TranscriptRules, PinningFollowsTheUserNotTheContent)

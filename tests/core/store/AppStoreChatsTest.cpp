@@ -56,6 +56,37 @@ TEST_F(AppStoreChats, EnteringAChatShowsItsDividerFetchesAndMarksItRead)
     EXPECT_EQ(store->unreadAfter("x"), std::nullopt);
 }
 
+// Going back to a long chat whose page brings nothing new (fresh copies
+// of lines it holds, the rest newer than them): the rows stand as they
+// were, with no layout of the whole chat, and the next line is laid out at
+// once from what the last layout kept.
+TEST_F(AppStoreChats, GoingBackToALongChatWhosePageBringsNothingNewLaysNothingOutAgain)
+{
+    QList<Entry> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.append(message(QStringLiteral("m%1").arg(i), 1'700'000'000'000.0 + i * 60'000.0));
+    store->setLayoutWorkerThreshold(100);
+    store->setTranscript("a1", lines, false);
+    ASSERT_TRUE(waitUntil([&] { return store->rows("a1").size() > 3000; }, 20000));
+    const QList<ChatRow> before = store->rows("a1");
+    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    QSignalSpy flags(store.get(), &AppStore::runFlagsChanged);
+    QList<Entry> page;
+    for (const Entry& line : lines.mid(0, 20))
+        page.append(*Entry::fromJSON(JSON(*line.raw.objectPtr())));
+    backend->answer("transcriptPage", StoreFixture::page(page));
+    run(store->fetchTranscript("a1"));
+    EXPECT_EQ(rows.count(), 0);
+    EXPECT_EQ(flags.count(), 0);
+    EXPECT_EQ(store->transcript("a1"), lines);
+    EXPECT_EQ(store->rows("a1"), before);
+
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", message("new", 1'700'000'000'000.0 + 3000 * 60'000.0, "a new line")}});
+    ASSERT_EQ(rows.count(), 1) << "laid out at once";
+    EXPECT_EQ(rows.at(0).at(1).value<RowsChange>(), RowsChange::inserted(before.size(), 1));
+    EXPECT_EQ(store->rows("a1").constLast().id(), u"new");
+}
+
 TEST_F(AppStoreChats, AFailedFirstLoadShowsAnEmptyChatAndALaterOneChangesNothing)
 {
     backend->fail("transcriptPage", GatewayError("gateway openAgentTail failed: down", false));

@@ -93,7 +93,7 @@ TEST(ChatLayoutDiff, AnnouncesTheChangedStretch)
     EXPECT_EQ(ChatLayout::diff(many, moved), (QList<RowsChange>{RowsChange::removed(0, 20), RowsChange::inserted(0, 20)}));
 }
 
-TEST_F(AppStoreRows, TwoScheduledChangesRebuildOnceAfterTheWait)
+TEST_F(AppStoreRows, TwoScheduledChangesRebuildOnceAtTheNextFrame)
 {
     connect();
     loadChat("a1", 2);
@@ -101,7 +101,7 @@ TEST_F(AppStoreRows, TwoScheduledChangesRebuildOnceAfterTheWait)
     store->setTranscript("a1", {message("m0", 1), message("m1", 2), message("m2", 3)}, true);
     advance(10ms);
     store->setTranscript("a1", {message("m0", 1), message("m1", 2), message("m2", 3), message("m3", 4)}, true);
-    advance(79ms);
+    advance(5ms);
     EXPECT_EQ(rows.count(), 0);
     advance(1ms);
     EXPECT_FALSE(changesOf(rows, "a1").isEmpty());
@@ -120,23 +120,33 @@ TEST_F(AppStoreRows, TwoScheduledChangesRebuildOnceAfterTheWait)
     EXPECT_EQ(rows.count(), after);
 }
 
-TEST_F(AppStoreRows, AStreamingReplyPatchesTheLastBubbleOncePerLayoutPass)
+// The first word of a streaming reply is patched in at once; words that
+// come within a display frame of it go out together with the next frame.
+TEST_F(AppStoreRows, AStreamingReplyIsPatchedAtOnceThenOnceAFrame)
 {
     connect();
     loadChat("a1", 3);
     QSignalSpy rows(store.get(), &AppStore::rowsChanged);
     const qsizetype count = store->rows("a1").size();
-    for (int grown = 1; grown <= 3; ++grown) {
-        const Entry growing = message("m2", 1'700'000'120'000.0, QString("line 2").repeated(grown + 1),
-                                      {{"isStreaming", true}});
-        emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", growing}});
-    }
-    advance(90ms);
-    EXPECT_EQ(changesOf(rows, "a1"), QList<RowsChange>{RowsChange::replaced(count - 1)});
-    const Bubble* last = store->rows("a1").constLast().get<Bubble>();
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->text, QString("line 2").repeated(4));
-    EXPECT_TRUE(last->isStreaming);
+    auto grow = [&](int grown) {
+        emit(BackendEvent::Transcript{TranscriptChange::Upsert{
+            "a1", message("m2", 1'700'000'120'000.0, QString("line 2").repeated(grown + 1), {{"isStreaming", true}})}});
+    };
+    auto shownText = [&] {
+        const Bubble* last = store->rows("a1").constLast().get<Bubble>();
+        return last ? last->text : QString();
+    };
+    grow(1);
+    EXPECT_EQ(shownText(), QString("line 2").repeated(2)) << "patched with no wait";
+    grow(2);
+    grow(3);
+    EXPECT_EQ(shownText(), QString("line 2").repeated(2)) << "the next words wait for the frame";
+    advance(16ms);
+    EXPECT_EQ(changesOf(rows, "a1"), (QList<RowsChange>{RowsChange::replaced(count - 1), RowsChange::replaced(count - 1)}));
+    EXPECT_EQ(shownText(), QString("line 2").repeated(4));
+    EXPECT_TRUE(store->rows("a1").constLast().get<Bubble>()->isStreaming);
+    advance(100ms);
+    EXPECT_EQ(changesOf(rows, "a1").size(), 2) << "nothing more once the words are out";
 }
 
 TEST_F(AppStoreRows, AStreamingLineGoesToTheFirstEntryOfItsIdAfterTheLinesChanged)
@@ -161,7 +171,9 @@ TEST_F(AppStoreRows, AStreamingLineGoesToTheFirstEntryOfItsIdAfterTheLinesChange
     EXPECT_EQ(JSONRead::stringOr(now[3].raw, u"content"), u"two");
 }
 
-TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxTakesTheFullPath)
+// A reply streaming while the message it answers is still in the outbox
+// is patched in place, above the outbox's rows, which stay at the end.
+TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxIsPatchedAboveTheOutboxRows)
 {
     connect();
     emit(BackendEvent::Connection{true});
@@ -169,48 +181,90 @@ TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxTakesTheFullPath)
     auto held = backend->hold("sendPrompt");
     ASSERT_TRUE(store->sendMessage("hi", "a1"));
     settle();
-    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", message("m1", 1'700'000'060'000.0, "more",
-                                                                          {{"isStreaming", true}})}});
-    advance(90ms);
-    // The pending message's rows stay at the end.
+    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    const QList<ChatRow> before = store->rows("a1");
+    qsizetype bubbleAt = -1;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (before[i].id() == u"m1")
+            bubbleAt = i;
+    ASSERT_GE(bubbleAt, 0);
+    ASSERT_LT(bubbleAt, before.size() - 1) << "the outbox's message stands below the line";
+    for (const char* text : {"more", "more words"}) {
+        emit(BackendEvent::Transcript{TranscriptChange::Upsert{"a1", message("m1", 1'700'000'060'000.0, text,
+                                                                              {{"isStreaming", true}})}});
+        advance(16ms);
+    }
+    EXPECT_EQ(changesOf(rows, "a1"), (QList<RowsChange>{RowsChange::replaced(bubbleAt), RowsChange::replaced(bubbleAt)}));
+    const QList<ChatRow> after = store->rows("a1");
+    const Bubble* bubble = after[bubbleAt].get<Bubble>();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->text, u"more words");
+    EXPECT_TRUE(bubble->isStreaming);
     EXPECT_EQ(store->rows("a1").constLast().id(), store->outbox("a1").constFirst().id);
     held->answer();
 }
 
-TEST_F(AppStoreRows, ANewLineInABigChatIsLaidOutOnTheWorkerAndArrivesAsAnInsert)
+// A big chat is laid out whole on the worker; a new line at its end is
+// laid out at once from what that layout kept, the rows above it left as
+// they are and the line announced as one insert; a change far above the
+// end is laid out whole again, on the worker.
+TEST_F(AppStoreRows, ANewLineInABigChatIsLaidOutAtOnceAndAChangeFarAboveOnTheWorker)
 {
     connect();
     loadChat("big", 5000);
     EXPECT_TRUE(store->rows("big").isEmpty()) << "a chat this big is laid out off the GUI thread";
     ASSERT_TRUE(waitUntil([&] { return store->rows("big").size() > 5000; }, 20000));
+    const QList<ChatRow> before = store->rows("big");
     QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    QSignalSpy flags(store.get(), &AppStore::runFlagsChanged);
     Entry reply = message("new", 1'700'000'000'000.0 + 5000 * 60'000.0, "a new line");
     emit(BackendEvent::Transcript{TranscriptChange::Upsert{"big", reply}});
-    EXPECT_EQ(rows.count(), 0) << "laid out off the GUI thread";
+    EXPECT_EQ(changesOf(rows, "big"), QList<RowsChange>{RowsChange::inserted(before.size(), 1)})
+        << "laid out at once, the rows above kept";
+    const QList<ChatRow> after = store->rows("big");
+    EXPECT_EQ(after.mid(0, before.size()), before);
+    EXPECT_EQ(after.constLast().id(), u"new");
+    ASSERT_EQ(flags.count(), 1);
+    const QStringList flagged = flags.at(0).at(1).toStringList();
+    EXPECT_TRUE(flagged.contains(u"new"));
+    EXPECT_LE(flagged.size(), 2) << "the new line's flags and at most its neighbour's";
+
+    rows.clear();
+    emit(BackendEvent::Transcript{TranscriptChange::Upsert{"big", message("m10", 1'700'000'600'000.0, "changed")}});
+    EXPECT_EQ(rows.count(), 0) << "laid out whole, off the GUI thread";
     ASSERT_TRUE(waitUntil([&] { return rows.count() > 0; }, 20000));
-    const QList<RowsChange> changes = changesOf(rows, "big");
-    ASSERT_FALSE(changes.isEmpty());
-    EXPECT_EQ(changes.constLast().kind, RowsChange::Kind::inserted);
-    EXPECT_EQ(store->rows("big").constLast().id(), u"new");
+    qsizetype at = 0;
+    while (before[at].id() != u"m10")
+        ++at;
+    EXPECT_EQ(changesOf(rows, "big"), QList<RowsChange>{RowsChange::replaced(at)});
+    EXPECT_EQ(store->rows("big")[at].get<Bubble>()->text, u"changed");
 }
 
-TEST_F(AppStoreRows, AWorkerResultOvertakenByANewerChangeIsNeverPublished)
+// Changes that come faster than the worker lays the chat out still show:
+// a finished layout lands though a newer one waits, results land in order,
+// and the newest lands last.
+TEST_F(AppStoreRows, WorkerResultsLandInOrderWhileNewerChangesKeepComing)
 {
     connect();
     store->setLayoutWorkerThreshold(100);
-    QList<Entry> lines = loadChat("big", 400);
-    ASSERT_TRUE(waitUntil([&] { return !store->rows("big").isEmpty(); }));
+    QList<Entry> lines = loadChat("big", 3000);
+    ASSERT_TRUE(waitUntil([&] { return !store->rows("big").isEmpty(); }, 20000));
     QList<qsizetype> published;
     QObject::connect(store.get(), &AppStore::rowsChanged, store.get(),
                      [&](const QString&, const RowsChange&) { published.append(store->rows("big").size()); });
-    lines.append(message("x1", 1'800'000'000'000.0, "one", {{"role", "user"}}));
-    store->setTranscript("big", lines, false);
-    lines.append(message("x2", 1'800'000'000'001.0, "two", {{"role", "user"}}));
-    store->setTranscript("big", lines, false);
-    ASSERT_TRUE(waitUntil([&] { return store->rows("big").constLast().id() == u"x2"; }));
+    // A change every millisecond, far faster than a layout of the chat.
+    int asked = 0;
+    for (; asked < 3000 && published.isEmpty(); ++asked) {
+        lines.append(message(QStringLiteral("x%1").arg(asked), 1'800'000'000'000.0 + asked, "one", {{"role", "user"}}));
+        store->setTranscript("big", lines, false);
+        waitUntil([] { return false; }, 1);
+    }
+    EXPECT_FALSE(published.isEmpty()) << "a layout landed while changes kept coming";
+    const QString newest = lines.constLast().id;
+    ASSERT_TRUE(waitUntil([&] { return store->rows("big").constLast().id() == newest; }, 20000));
     drainEvents();
-    for (qsizetype size : published)
-        EXPECT_EQ(size, store->rows("big").size()) << "only the newest layout lands";
+    EXPECT_TRUE(std::is_sorted(published.cbegin(), published.cend())) << "no older layout lands after a newer one";
+    EXPECT_EQ(published.constLast(), store->rows("big").size());
 }
 
 TEST_F(AppStoreRows, QueuedAndFailedMessagesGetTheirMarkerAfterTheirLastRow)
