@@ -367,7 +367,7 @@ TEST_F(AccessibilityChats, EveryChatOpensEveryWayAndTakesTypingWhileAReaderListe
 // None is passed over in silence, so a reader going down a chat hears each.
 TEST_F(AccessibilityChats, EveryRowTheArrowsReachIsToldByWhatItShows)
 {
-    for (const QString chat : {QStringLiteral("bookkeeper"), QStringLiteral("cards")}) {
+    for (const QString& chat : {QStringLiteral("bookkeeper"), QStringLiteral("cards")}) {
         SCOPED_TRACE(chat.toStdString());
         openChat(chat);
         TranscriptView* view = nullptr;

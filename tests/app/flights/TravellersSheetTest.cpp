@@ -133,8 +133,9 @@ TEST_F(TravellersSheetFixture, InASmallWindowTheSheetTakesTheRoomThereIsAndScrol
             // Each text row's label reads on one line, its field giving way.
             for (DesktopTextRow* row : sheet.findChildren<DesktopTextRow*>()) {
                 for (QLabel* label : row->findChildren<QLabel*>()) {
-                    if (label->text() == row->label())
+                    if (label->text() == row->label()) {
                         EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << row->label().toStdString();
+                    }
                 }
                 EXPECT_LE(row->field()->width(), look().px(300));
             }
