@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -191,7 +192,16 @@ private:
         for (QAction* action : m_menu->actions()) {
             if (action->isVisible() && action->isEnabled() && !action->isSeparator()
                 && !qobject_cast<QWidgetAction*>(action)) {
-                m_menu->setActiveAction(action);
+                // A menu's item lit by setActiveAction opens its submenu at
+                // once, which then holds the keyboard in place of the menu
+                // that was asked for; lit as the Down key lights it, the
+                // submenu waits for Right or Return, as a desktop's menus do.
+                if (action->menu()) {
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                    QCoreApplication::sendEvent(m_menu, &down);
+                } else {
+                    m_menu->setActiveAction(action);
+                }
                 return;
             }
         }

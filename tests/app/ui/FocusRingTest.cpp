@@ -201,6 +201,26 @@ TEST_F(FocusRingTest, AMenuOpenedByAKeyLightsItsFirstItem)
         menu.close();
         test::drainEvents();
     }
+    // A first item that opens a submenu is lit and its submenu waits for
+    // Right, so the keyboard stays in the menu that was asked for.
+    {
+        QTest::keyClick(at, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu menu(&window);
+        QMenu* more = menu.addMenu(QStringLiteral("Weekly usage"));
+        more->addAction(QStringLiteral("Usage"));
+        menu.addAction(QStringLiteral("Settings"));
+        Menus::popup(&menu, window.mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible(); }, 5000));
+        test::drainEvents();
+        QTest::qWait(100);
+        EXPECT_EQ(menu.activeAction(), more->menuAction());
+        EXPECT_FALSE(more->isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), &menu);
+        QTest::keyClick(&menu, Qt::Key_Right);
+        EXPECT_TRUE(test::waitUntil([&] { return more->isVisible(); }, 5000));
+        menu.close();
+        test::drainEvents();
+    }
     // On an item: that item.
     QTest::keyClick(at, Qt::Key_Menu);
     QMenu menu(&window);
