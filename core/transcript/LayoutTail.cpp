@@ -11,6 +11,7 @@
 #include "core/transcript/IdTable.h"
 #include "core/transcript/LayoutWalk.h"
 #include "core/transcript/ReplyPreview.h"
+#include "core/transcript/Threads.h"
 #include "core/wire/JSONRead.h"
 
 #include <QSet>
@@ -265,24 +266,7 @@ public:
     // from nothing finds them (the last entry of each id).
     std::optional<QString> rootOf(const Entry& entry) const
     {
-        std::optional<QSet<QString>> visited;
-        const Entry* current = &entry;
-        while (true) {
-            const auto target = current->replyTo();
-            if (!target)
-                return std::nullopt;
-            const Entry* parent = last(*target);
-            if (!parent)
-                return std::nullopt;
-            if (!parent->isBranched())
-                return target;
-            if (!visited)
-                visited.emplace(QSet<QString>{entry.id});
-            if (visited->contains(parent->id))
-                return std::nullopt;
-            visited->insert(parent->id);
-            current = parent;
-        }
+        return threadRootBy(entry, [this](const QString& id) { return last(id); });
     }
 
 private:

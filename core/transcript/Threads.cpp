@@ -21,26 +21,7 @@ EntryIndex entryIndex(const QList<Entry>& entries)
 
 std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index)
 {
-    // Most replies answer a root directly: the set of visited links is only
-    // built once a chain goes on through another reply.
-    std::optional<QSet<QString>> visited;
-    const Entry* current = &entry;
-    while (true) {
-        const auto target = current->replyTo();
-        if (!target)
-            return std::nullopt;
-        const Entry* parent = index.value(*target);
-        if (!parent)
-            return std::nullopt;
-        if (!parent->isBranched())
-            return target;
-        if (!visited)
-            visited.emplace(QSet<QString>{entry.id});
-        if (visited->contains(parent->id))
-            return std::nullopt;
-        visited->insert(parent->id);
-        current = parent;
-    }
+    return threadRootBy(entry, [&](const QString& id) { return index.value(id); });
 }
 
 namespace {

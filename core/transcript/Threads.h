@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -19,7 +20,33 @@ using EntryIndex = QHash<QString, const Entry*>;
 EntryIndex entryIndex(const QList<Entry>& entries);
 
 // The id of the first ancestor of `entry` that is not itself a branched
-// reply; none when the chain breaks or loops.
+// reply; none when the chain breaks or loops. `parentOf` finds an entry by
+// id (null when there is none).
+template <typename ParentOf>
+std::optional<QString> threadRootBy(const Entry& entry, ParentOf&& parentOf)
+{
+    // Most replies answer a root directly: the set of visited links is only
+    // built once a chain goes on through another reply.
+    std::optional<QSet<QString>> visited;
+    const Entry* current = &entry;
+    while (true) {
+        const auto target = current->replyTo();
+        if (!target)
+            return std::nullopt;
+        const Entry* parent = parentOf(*target);
+        if (!parent)
+            return std::nullopt;
+        if (!parent->isBranched())
+            return target;
+        if (!visited)
+            visited.emplace(QSet<QString>{entry.id});
+        if (visited->contains(parent->id))
+            return std::nullopt;
+        visited->insert(parent->id);
+        current = parent;
+    }
+}
+
 std::optional<QString> threadRoot(const Entry& entry, const EntryIndex& index);
 
 struct MainLine {
