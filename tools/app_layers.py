@@ -26,9 +26,14 @@ fails unless:
   only if KEPT_CONTEXT_CONSTRUCTORS lists it;
 - every menu opens through app/ui/MenuBlocks, pictures decode through the
   pictures service, and an SVG reaches QtSvg through SvgLogo::draw unless
-  KEPT_SVG_SITES lists the file as drawing the application's own.
+  KEPT_SVG_SITES lists the file as drawing the application's own;
+- none of the figures under CEILINGS grows past its ceiling: the
+  function-local statics holding state, the functions over 100 lines, the
+  classes over 800 lines counted in all their files, the largest class, the
+  store's own signals named in the application, the literal colours.
 
-`--count` prints the house's figures instead.
+`--count` prints the house's figures instead, and fails as the check does
+when a figure is over its ceiling.
 """
 
 import argparse
@@ -458,6 +463,7 @@ def violations(layout):
     for path, lines in long_app_sources(files):
         problems.append(f'{path}: {lines} lines, over the {APP_SOURCE_LINES} an application source may hold; split '
                         f'it by concern')
+    problems += ceiling_problems(files)
     cycle = layout.edge_cycle()
     if cycle:
         problems.append('tools/check-layers: the feature edges run in a circle: ' + ' -> '.join(cycle))
@@ -777,6 +783,182 @@ def local_statics(files):
     return out
 
 
+# What the house holds itself to: each figure the count prints here may fall
+# but not grow. A change that lowers one lowers its ceiling with it, so the
+# next change can't spend what this one saved.
+CEILINGS = {
+    'function-local statics holding state': 8,
+    'functions over 100 lines': 31,
+    'classes over 800 lines': 6,
+    'lines of the largest class': 2744,
+    'old-style store connects': 56,
+    'literal colours outside app/ui': 8,
+}
+LONG_FUNCTION_LINES = 100
+CLASS_LINES = 800
+
+# A class or struct's body opening at namespace or class level, its name the
+# last word before any base list.
+CLASS_HEAD = re.compile(r'\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(?:alignas\s*\([^)]*\)\s*)?(\w+)'
+                        r'(?:\s+final)?\s*(?::[^;{()]*)?$')
+# A member defined outside its class: Class::name( or Class::~Class( or an
+# operator, the class the last qualifier before it.
+MEMBER_HEAD = re.compile(r'\b(\w+)(?:<[^<>]*>)?::(?:~?\w+|operator\s*[^\s(]+(?:\s*\(\s*\))?)\s*\($')
+
+
+def braces(code):
+    """Every brace pair of `code`: (open, close) offsets, outermost first
+    within each nesting."""
+    stack, pairs = [], []
+    for m in re.finditer(r'[{}]', code):
+        if m.group() == '{':
+            stack.append(m.start())
+        elif stack:
+            pairs.append((stack.pop(), m.start()))
+    return sorted(pairs)
+
+
+def head_before(code, at, skipped=()):
+    """The declaration a brace at `at` opens: the text back to the last `;`,
+    `{` or `}` (or an access specifier's colon); a brace pair of a
+    constructor's initialisers (`m_a{1},`), whose opening is in `skipped`
+    by its close, is part of the head."""
+    start = at
+    while True:
+        start = max(code.rfind(';', 0, start), code.rfind('{', 0, start), code.rfind('}', 0, start))
+        if start >= 0 and code[start] == '}' and start in skipped:
+            start = skipped[start]
+            continue
+        break
+    start += 1
+    head = code[start:at]
+    access = list(re.finditer(r'\b(?:public|protected|private)\s*:(?!:)', head))
+    if access:
+        start += access[-1].end()
+        head = code[start:at]
+    return start, head
+
+
+@functools.cache
+def bodies(path):
+    """The outermost function bodies of a file (lambdas and local classes
+    belong to the function around them), and its classes' bodies:
+    (kind, name, first line, last line), kind 'function' or 'class'."""
+    code = code_of(read(path))
+    out = []
+    inside = []  # the close of the function body each pair sits in, if any
+    initialisers = {}  # a constructor's brace initialiser: its close, its open
+    for open_, close in braces(code):
+        while inside and inside[-1] < open_:
+            inside.pop()
+        if inside:
+            continue
+        start, head = head_before(code, open_, initialisers)
+        line = code.count('\n', 0, start + len(head) - len(head.lstrip())) + 1
+        last = code.count('\n', 0, close) + 1
+        cls = CLASS_HEAD.search(head)
+        if re.search(r'\bnamespace\b[\w:\s]*$|\bextern\b[^{]*$|\benum\b|\bunion\b', head):
+            continue
+        if cls and not re.search(r'\)\s*$', head):
+            out.append(('class', cls.group(1), line, last))
+            continue
+        # A body follows a parameter list, its qualifiers, a trailing return
+        # type or a constructor's initialisers; an initialiser (`= {`) opens
+        # none, nor does a member's braces among the initialisers (`m_a{1},`).
+        if re.search(r'=\s*$', head) or ')' not in head:
+            continue
+        if re.match(r'\s*[,{]', code[close + 1:close + 40]):
+            initialisers[close] = open_
+            continue
+        name = re.search(r'([~\w:<>]+(?:operator\s*[^\s(]+)?)\s*\((?:[^()]|\([^()]*\))*\)', head)
+        out.append(('function', name.group(1) if name else '?', line, last))
+        inside.append(close)
+    return tuple(out)
+
+
+def long_functions(files, limit=LONG_FUNCTION_LINES):
+    """Functions of app/ whose body runs past `limit` lines, head to close:
+    (path, line, name, lines)."""
+    out = []
+    for path in files:
+        for kind, name, first, last in bodies(path):
+            if kind == 'function' and last - first + 1 > limit:
+                out.append((path, first, name, last - first + 1))
+    return out
+
+
+def class_sizes(files):
+    """Each class of app/ and its lines in all its files: its body where it
+    is declared, and every member defined outside it. A name two classes
+    share (in two folders) counts as one: the figure errs high, never
+    low."""
+    sizes = defaultdict(int)
+    where = defaultdict(set)
+    declared = set()
+    for path in files:
+        for kind, name, first, last in bodies(path):
+            if kind == 'class':
+                declared.add(name)
+    for path in files:
+        for kind, name, first, last in bodies(path):
+            if kind == 'class':
+                sizes[name] += last - first + 1
+                where[name].add(path)
+            elif '::' in name:
+                owner = name.split('::')[-2].split('<')[0]
+                if owner in declared:
+                    sizes[owner] += last - first + 1
+                    where[owner].add(path)
+    return {name: (lines, sorted(where[name])) for name, lines in sizes.items()}
+
+
+OLD_STYLE_CONNECT = re.compile(r'&\s*AppStore\s*::\s*\w+')
+
+
+def old_style_connects(files):
+    """The store's own signals named in the application, rather than
+    followed through the narrow interface a view reads: (path, line)."""
+    out = []
+    for path in files:
+        code = code_of(read(path))
+        for m in OLD_STYLE_CONNECT.finditer(code):
+            out.append((path, code.count('\n', 0, m.start()) + 1))
+    return out
+
+
+def figures(files):
+    """The figures the house holds to its ceilings, each with what to list
+    under it."""
+    statics = local_statics(files)
+    loose = [(p, n, name) for p, n, name in statics if (p, name) not in KEPT_STATICS]
+    long = long_functions(files)
+    sizes = class_sizes(files)
+    big = sorted(((lines, name, paths) for name, (lines, paths) in sizes.items() if lines > CLASS_LINES),
+                 reverse=True)
+    largest = max(((lines, name, paths) for name, (lines, paths) in sizes.items()), default=(0, '', []))
+    connects = old_style_connects(files)
+    return {
+        'function-local statics holding state': (len(loose), [f'{p}:{n} {name}' for p, n, name in loose],
+                                                 f'{len(statics) - len(loose)} kept on purpose'),
+        'functions over 100 lines': (len(long), [f'{p}:{n} {name} ({lines})' for p, n, name, lines in long], ''),
+        'classes over 800 lines': (len(big), [f'{name} {lines} ({len(paths)} files)' for lines, name, paths in big],
+                                   'all of each class\'s files'),
+        'lines of the largest class': (largest[0], [], largest[1]),
+        'old-style store connects': (len(connects), [f'{p}:{n}' for p, n in connects], ''),
+        'literal colours outside app/ui': (literal_colours(files), [], ''),
+    }
+
+
+def ceiling_problems(files):
+    problems = []
+    for figure, (value, _, _) in figures(files).items():
+        ceiling = CEILINGS[figure]
+        if value > ceiling:
+            problems.append(f'tools/app_layers.py: {figure}: {value}, over the house\'s ceiling of {ceiling}; bring '
+                            f'it back down (`tools/check-layers --count` lists them)')
+    return problems
+
+
 # Where bytes become pictures, or a network manager is made, outside the
 # pictures service: decoders and fetchers of their own. Those that decode
 # only what never came over a network are kept, each with why.
@@ -969,14 +1151,17 @@ def count(layout):
     named, _ = context_files(files)
     print(f'app files outside the shell naming AppContext: {len(named)}'
           + ''.join(f'\n  {p}:{n}' for p, n in named if p not in KEPT_CONTEXT_FILES))
-    print(f'literal colours outside app/ui: {literal_colours(files)}')
     print(f'menus opened outside the one way: {len(menus_opened_outside(files))}')
     print(f'application sources over {APP_SOURCE_LINES} lines: {len(long_app_sources(files))}')
     print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))
-    statics = local_statics(files)
-    loose = [(p, n, name) for p, n, name in statics if (p, name) not in KEPT_STATICS]
-    print(f'function-local statics holding state: {len(loose)} ({len(statics) - len(loose)} kept on purpose)'
-          + ''.join(f'\n  {p}:{n} {name}' for p, n, name in loose))
+    over = 0
+    for figure, (value, listed, aside) in figures(files).items():
+        ceiling = CEILINGS[figure]
+        mark = (f'over the ceiling of {ceiling}' if value > ceiling
+                else f'under the ceiling of {ceiling}: lower it' if value < ceiling else '')
+        over += value > ceiling
+        print(f'{figure}: {value}' + ''.join(f' ({part})' for part in (aside, mark) if part)
+              + ''.join(f'\n  {line}' for line in listed))
     sites = picture_sites(layout, files + walk('desktop')[0])
     own = [(p, n) for p, n, kept in sites if not kept]
     print(f'image pipelines: {len(own)} ({len(sites) - len(own)} kept, each with why)'
@@ -994,6 +1179,7 @@ def count(layout):
         tops[unit.split('/')[0]] += 1
     print(f'translation units including core/store/AppStore.h: {len(units)} ('
           + ', '.join(f'{top} {n}' for top, n in sorted(tops.items())) + ')')
+    return 1 if over else 0
 
 
 def main():
@@ -1007,8 +1193,7 @@ def main():
     args = parser.parse_args()
     layout = Layout(args.core_order, args.tiers, args.edges, args.modules)
     if args.count:
-        count(layout)
-        return 0
+        return count(layout)
     problems = violations(layout)
     keep_reading()
     for problem in problems:
