@@ -137,6 +137,7 @@ protected:
 
 private:
     void onEdited(const QString& text, const QList<ComposerChip>& chips);
+    void keepDraft();
     // Announces each message sent from here once the service has it, or
     // once it failed.
     void followSends();

@@ -6,7 +6,6 @@
 
 #include "app/composer/private/Dictation.h"
 #include "app/state/ChatControl.h"
-#include "app/state/ChipDrafts.h"
 #include "app/state/NewChatState.h"
 #include "app/state/PaneState.h"
 #include "app/state/SearchState.h"
@@ -26,15 +25,9 @@ namespace pelmar {
 
 void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
 {
-    const bool textChanged = text != m_text;
     m_text = text;
     m_chips = chips;
-    if (textChanged)
-        m_parts.chats.saveDraft(text, m_agentId);
-    if (!chips.isEmpty())
-        m_parts.chipDrafts.keep(m_agentId, text, chips);
-    else
-        m_parts.chipDrafts.forget(m_agentId);
+    keepDraft();
     // What typing can change: the placeholder, send or microphone, and the
     // place of what they move. The field repaints its changed lines itself;
     // a repaint of the whole composer would paint the field again in full.
@@ -43,11 +36,19 @@ void Composer::onEdited(const QString& text, const QList<ComposerChip>& chips)
     relayout();
 }
 
+// The one way the composer writes its draft: the text and its chips as one
+// value, to the store that keeps it for the sidebar and the next visit.
+void Composer::keepDraft()
+{
+    m_parts.chats.saveDraft(ComposerDraft{m_text, m_chips}, m_agentId);
+}
+
 void Composer::restoreDraft()
 {
     m_restored = true;
-    m_text = m_parts.chats.draft(m_agentId);
-    m_chips = m_parts.chipDrafts.chipsFor(m_agentId, m_text);
+    const ComposerDraft draft = m_parts.chats.composerDraft(m_agentId);
+    m_text = draft.text;
+    m_chips = draft.chips;
     m_field->setContent(m_text, m_chips);
     takeCanceledDraft();
     refresh();
@@ -73,9 +74,7 @@ void Composer::takeCanceledDraft()
         m_chips = {};
     }
     m_field->setContent(m_text, m_chips);
-    chats.saveDraft(m_text, m_agentId);
-    if (!m_chips.isEmpty())
-        m_parts.chipDrafts.keep(m_agentId, m_text, m_chips);
+    keepDraft();
     QList<StagedFile> staged;
     for (const OutgoingFile& file : draft->files)
         staged.append(StagedFile{QUuid::createUuid().toString(QUuid::WithoutBraces), file.name, file.data});
@@ -172,8 +171,7 @@ void Composer::resetAfterSend(const QString& sent)
     m_chips.clear();
     m_control.setStaged({});
     m_picks->reset();
-    m_parts.chats.saveDraft(QString(), m_agentId);
-    m_parts.chipDrafts.forget(m_agentId);
+    keepDraft();
     m_field->setContent(QString(), {});
     m_handle.clearAfterSend(sent, m_parts.basics.sleeper);
     refresh();

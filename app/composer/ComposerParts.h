@@ -13,7 +13,6 @@ class AccountStore;
 class AgentRoster;
 class AppStore;
 class ChatBook;
-class ChipDrafts;
 class LocalPermissionStore;
 class NewChatState;
 class PaneState;
@@ -29,9 +28,9 @@ struct KeyHooks;
 // usage checks run on, the window a queued message is edited in, the flags
 // its approval dock counts itself into), the store its dictation and picks
 // go through, and the parts of it the composer reads (the chats it sends
-// and drafts through, the roster, the service link, the usage, the trays,
-// the local permissions), the settings its picks remember, the chips of
-// unsent drafts, the account's closed notices, the settings and side pane
+// and drafts through, its text and chips as one value, the roster, the
+// service link, the usage, the trays, the local permissions), the settings
+// its picks remember, the account's closed notices, the settings and side pane
 // its notices open, the new-chat state it sends from, the palette its slash
 // commands run in, the keyboard's hooks, and whether something over the
 // chat takes Escape before its approval dock.
@@ -45,7 +44,6 @@ struct ComposerParts {
     const SidebarStore& sidebarStore;
     LocalPermissionStore& permissions;
     QSettings& settings;
-    ChipDrafts& chipDrafts;
     AccountState& account;
     SettingsState& settingsState;
     PaneState& pane;

@@ -76,7 +76,7 @@ AppContext::AppContext(Setup setup, QObject* parent) : QObject(parent)
     m_viewers = std::make_unique<Viewers>();
     m_sidebar = std::make_unique<SidebarState>(*m_settings, *m_sleeper);
     m_search = std::make_unique<SearchState>(m_flags, *m_settings, *m_sleeper);
-    m_chipDrafts = std::make_unique<ChipDrafts>();
+    m_chipDrafts = std::make_unique<ChipDrafts>(m_session->store());
     m_newChat = std::make_unique<NewChatState>(*m_sleeper, *m_chipDrafts);
     m_pane = std::make_unique<PaneState>(*m_settings, *m_sleeper);
     m_pane->setWindowOps(std::make_unique<DesktopWindowOps>(*m_theme));

@@ -129,7 +129,7 @@ public:
     // context's own again), keeping it alive while it is set.
     RemoteLogos& logos() const;
     void setLogos(RemoteLogos* logos);
-    // The chips of unsent drafts, by chat key.
+    // The chips of unsent drafts, by chat key, read in the store's drafts.
     ChipDrafts& chipDrafts() const { return *m_chipDrafts; }
     PaneState& pane() const { return *m_pane; }
     SettingsState& settingsState() const { return *m_settingsState; }

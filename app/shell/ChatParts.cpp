@@ -98,7 +98,6 @@ ComposerParts composerParts(AppContext& context)
             context.sidebarStore(),
             context.store(),
             context.settings(),
-            context.chipDrafts(),
             context.account(),
             context.settingsState(),
             context.pane(),

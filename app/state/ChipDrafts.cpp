@@ -6,29 +6,27 @@ namespace pelmar {
 
 void ChipDrafts::keep(const QString& key, const QString& text, const QList<ComposerChip>& chips)
 {
-    m_kept.insert(key, {text, chips});
+    if (m_store)
+        m_store->saveDraft(ComposerDraft{text, chips}, key);
 }
 
-QList<ComposerChip> ChipDrafts::chipsFor(const QString& key, const QString& text) const
+bool ChipDrafts::contains(const QString& key) const
 {
-    const auto kept = m_kept.constFind(key);
-    if (kept != m_kept.constEnd() && kept->first == text)
-        return kept->second;
-    return {};
+    return m_store && !m_store->composerDraft(key).chips.isEmpty();
+}
+
+void ChipDrafts::clear()
+{
+    if (!m_store)
+        return;
+    const QHash<QString, QString> texts = m_store->drafts();
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        m_store->saveDraft(ComposerDraft{it.value(), {}}, it.key());
 }
 
 void ChipDrafts::moveDraft(const QString& from, const QString& to, ChatBook& store)
 {
-    const QString text = store.draft(from);
-    if (text.isEmpty())
-        return;
-    store.saveDraft(text, to);
-    if (m_kept.contains(from))
-        m_kept.insert(to, m_kept.value(from));
-    else
-        m_kept.remove(to);
-    m_kept.remove(from);
-    store.saveDraft(QString(), from);
+    store.moveDraft(from, to);
 }
 
 } // namespace pelmar

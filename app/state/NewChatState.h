@@ -28,8 +28,8 @@ class SidebarState;
 // creating an agent (with its first message) or handing the unsent draft
 // over. Setters notify only on a real change.
 //
-// The pane's draft lives in the store's drafts under "__new-chat__", its
-// chips in the window's `ChipDrafts`, and in `draftControl`'s staged files.
+// The pane's draft, its text and chips, lives in the store's drafts under
+// "__new-chat__", and its files in `draftControl`'s staged files.
 class NewChatState final : public QObject {
     Q_OBJECT
 

@@ -366,7 +366,9 @@ AppStore::AppStore(Setup setup, QObject* parent) : RoutineStore(parent), d(std::
     }
     d->clock = setup.clock ? setup.clock : &Clock::system();
     d->sleeper = setup.sleeper ? setup.sleeper : &Sleeper::system();
-    d->drafts = InitialValues::drafts(*d->settings);
+    const QHash<QString, QString> stored = InitialValues::drafts(*d->settings);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        d->drafts.insert(it.key(), ComposerDraft{it.value(), {}});
     d->draftSaver = std::make_unique<DraftSaver>(*d->settings, QString::fromLatin1(InitialValues::draftsKey), *d->sleeper);
     d->lastComputerCatchUp = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->rebuild = new RebuildDriver(std::make_shared<RebuildClock>(*d->clock, *d->sleeper), this);
@@ -672,7 +674,7 @@ std::optional<QString> AppStore::answeredPurchase(const QString& entryId) const
 const QStringList& AppStore::pinnedIds() const { return d->pinnedIds; }
 const std::optional<QList<SidebarSection>>& AppStore::sidebarSections() const { return d->sidebarSections; }
 const TrayList& AppStore::trayList() const { return d->trayList; }
-const QHash<QString, QString>& AppStore::drafts() const { return d->drafts; }
-QString AppStore::draft(const QString& chatId) const { return d->drafts.value(chatId); }
+QString AppStore::draft(const QString& chatId) const { return d->drafts.value(chatId).text; }
+ComposerDraft AppStore::composerDraft(const QString& chatId) const { return d->drafts.value(chatId); }
 
 } // namespace pelmar

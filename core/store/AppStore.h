@@ -360,9 +360,12 @@ public:
     void markChatSeen(const QString& chatId) override;
     void markRead(const QString& chatId) override;
     QCoro::Task<> loadOlderLines(QString chatId) override;
-    const QHash<QString, QString>& drafts() const override;
+    QHash<QString, QString> drafts() const override;
     QString draft(const QString& chatId) const override;
+    ComposerDraft composerDraft(const QString& chatId) const override;
+    void saveDraft(const ComposerDraft& draft, const QString& chatId) override;
     void saveDraft(const QString& text, const QString& chatId) override;
+    void moveDraft(const QString& from, const QString& to) override;
     void flushDrafts() override;
     std::optional<QString> step(const QString& agentId) const override;
     std::optional<LocalAsk> localAsk(const QString& chatId) const override;

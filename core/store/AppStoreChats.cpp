@@ -210,24 +210,54 @@ QCoro::Task<> AppStore::loadOlderLines(QString chatId)
 
 // --- Drafts ---------------------------------------------------------------------------------
 
-void AppStore::saveDraft(const QString& text, const QString& chatId)
+QHash<QString, QString> AppStore::drafts() const
 {
-    const std::optional<QString> draft = text.trimmed().isEmpty() ? std::nullopt : std::optional(text);
+    QHash<QString, QString> texts;
+    for (auto it = d->drafts.cbegin(); it != d->drafts.cend(); ++it)
+        texts.insert(it.key(), it->text);
+    return texts;
+}
+
+void AppStore::saveDraft(const ComposerDraft& draft, const QString& chatId)
+{
     const auto held = d->drafts.constFind(chatId);
-    const std::optional<QString> current = held == d->drafts.cend() ? std::nullopt : std::optional(*held);
-    if (draft == current)
+    const std::optional<ComposerDraft> current = held == d->drafts.cend() ? std::nullopt : std::optional(*held);
+    const std::optional<ComposerDraft> next = draft.text.trimmed().isEmpty() ? std::nullopt : std::optional(draft);
+    if (next == current)
         return;
-    Trace::mark(QStringLiteral("saving the draft of ") + chatId, *d->clock);
-    if (draft)
-        d->drafts.insert(chatId, *draft);
+    // A kept text is never blank, so an added or removed draft changes it.
+    const bool textChanged = (next ? next->text : QString()) != (current ? current->text : QString());
+    if (textChanged)
+        Trace::mark(QStringLiteral("saving the draft of ") + chatId, *d->clock);
+    if (next)
+        d->drafts.insert(chatId, *next);
     else
         d->drafts.remove(chatId);
     Q_EMIT draftChanged(chatId);
     d->touch(StoreChange::Drafts);
+    // Chips stay in memory: a change of them alone leaves the record as it was.
+    if (!textChanged)
+        return;
     QVariantMap record;
     for (auto it = d->drafts.cbegin(); it != d->drafts.cend(); ++it)
-        record.insert(it.key(), it.value());
+        record.insert(it.key(), it->text);
     d->draftSaver->save(std::move(record));
+}
+
+void AppStore::saveDraft(const QString& text, const QString& chatId)
+{
+    const auto held = d->drafts.constFind(chatId);
+    const bool same = held != d->drafts.cend() && held->text == text;
+    saveDraft(ComposerDraft{text, same ? held->chips : QList<ComposerChip>()}, chatId);
+}
+
+void AppStore::moveDraft(const QString& from, const QString& to)
+{
+    const ComposerDraft draft = d->drafts.value(from);
+    if (draft.text.isEmpty())
+        return;
+    saveDraft(draft, to);
+    saveDraft(ComposerDraft(), from);
 }
 
 void AppStore::flushDrafts()

@@ -366,7 +366,8 @@ struct AppStorePrivate {
 
     // --- Drafts -------------------------------------------------------------
 
-    QHash<QString, QString> drafts;
+    // Each chat's text with its chips; only the texts are written to disk.
+    QHash<QString, ComposerDraft> drafts;
 
     // --- Computers and the rebuild driver -----------------------------------
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/ComposerDraft.h"
 #include "core/store/StoreValues.h"
 
 #include <QHash>
@@ -94,13 +95,24 @@ public:
     virtual void markChatSeen(const QString& chatId) = 0;
     virtual void markRead(const QString& chatId) = 0;
     virtual QCoro::Task<> loadOlderLines(QString chatId) = 0;
-    virtual const QHash<QString, QString>& drafts() const = 0;
+    // The text of every chat's draft.
+    virtual QHash<QString, QString> drafts() const = 0;
     virtual QString draft(const QString& chatId) const = 0;
-    // Blank text removes the chat's draft; kept under "pelmar.drafts". The
-    // draft is the store's at once; the settings file gets it after a pause
-    // in typing, off this thread (see DraftSaver), when the open chat or
-    // the window's selection changes, and when the store goes.
+    // The chat's whole draft: its text and the chips that lie in it.
+    virtual ComposerDraft composerDraft(const QString& chatId) const = 0;
+    // The one way a draft is written. Blank text removes the chat's draft,
+    // chips and all. The draft is the store's at once; its text is kept
+    // under "pelmar.drafts", which the settings file gets after a pause in
+    // typing, off this thread (see DraftSaver), when the open chat or the
+    // window's selection changes, and when the store goes. Chips live in
+    // memory only: after a restart the text comes back without them.
+    virtual void saveDraft(const ComposerDraft& draft, const QString& chatId) = 0;
+    // A text alone: the chips stay while the text is what it was, and go
+    // with a text that changed, which they no longer fit.
     virtual void saveDraft(const QString& text, const QString& chatId) = 0;
+    // Moves a chat's draft, chips included, to another key and clears the
+    // source; nothing at all when the source has no draft.
+    virtual void moveDraft(const QString& from, const QString& to) = 0;
     // Writes a draft still waiting for its pause, and waits for the write.
     virtual void flushDrafts() = 0;
     virtual std::optional<QString> step(const QString& agentId) const = 0;

@@ -278,10 +278,10 @@ TEST_F(ComposerFixture, DraftsComeBackWithChipsUntilARestart)
     EXPECT_TRUE(composer->chips().isEmpty());
 
     // Moving from a key without a draft changes nothing.
-    app.chats().saveDraft("kept", "target");
-    app.context->chipDrafts().keep("target", "kept", {});
+    app.chats().saveDraft("@Ann kept", "target");
+    app.context->chipDrafts().keep("target", "@Ann kept", {Chip{0, {Chip::Mention{"a2", "Ann"}}}});
     app.context->chipDrafts().moveDraft("empty-key", "target", app.chats());
-    EXPECT_EQ(app.chats().draft("target"), "kept");
+    EXPECT_EQ(app.chats().draft("target"), "@Ann kept");
     EXPECT_TRUE(app.context->chipDrafts().contains("target"));
     app.context->chipDrafts().moveDraft(agentId, "target", app.chats());
     EXPECT_EQ(app.chats().draft("target"), "hi @Ana ");

@@ -3,6 +3,7 @@
 // last two seconds of it: what the field holds is the store's at once.
 #include "core/base/Clock.h"
 #include "core/store/AppStore.h"
+#include "core/store/ComposerDraft.h"
 #include "core/store/DraftSaver.h"
 #include "core/wire/InitialValues.h"
 
@@ -13,12 +14,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 namespace DraftSaverTests {
@@ -63,6 +66,15 @@ void pass(VirtualTime& time, DraftSaver& saver, int ms)
 // Five seconds of typing at a key every 50 ms: longer than the wait.
 constexpr int typedKeys = 100;
 constexpr int keySpacingMs = 50;
+
+// A draft with a mention and a pull request among its words: "hi @Ana and
+// #7 ", the mention at 3, the pull request at 12.
+ComposerDraft chipDraft()
+{
+    return ComposerDraft{QStringLiteral("hi @Ana and #7 "),
+                         {ComposerChip{3, {ComposerChip::Mention{QStringLiteral("a9"), QStringLiteral("Ana")}}},
+                          ComposerChip{12, {ComposerChip::PullRequest{7, std::nullopt, std::nullopt}}}}};
+}
 
 } // namespace
 
@@ -272,6 +284,100 @@ TEST(Drafts, ACrashLosesAtMostTheLastTwoSecondsOfTyping)
         EXPECT_GE(saved.size(), old);
         EXPECT_EQ(saved, QString(saved.size(), u'k'));
     }
+}
+
+// A draft is one value in the store: its text and the chips that lie in it
+// are read and written together, a text saved alone keeps the chips only
+// while it reads as before, and a move takes both to the new key.
+TEST(Drafts, TheTextAndItsChipsAreOneValue)
+{
+    test::TempDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    VirtualTime time;
+    auto owned = std::make_unique<AppStore>(AppStore::Setup{&settings, &time, &time});
+    AppStore& store = *owned;
+    const QString a1 = QStringLiteral("a1");
+    QSignalSpy told(&store, &AppStore::draftChanged);
+    store.saveDraft(chipDraft(), a1);
+    EXPECT_EQ(store.composerDraft(a1), chipDraft());
+    EXPECT_EQ(store.draft(a1), chipDraft().text);
+    EXPECT_EQ(store.drafts(), (QHash<QString, QString>{{a1, chipDraft().text}}));
+    store.saveDraft(chipDraft(), a1);
+    EXPECT_EQ(told.count(), 1) << "an unchanged draft tells nobody";
+
+    store.saveDraft(chipDraft().text, a1);
+    EXPECT_EQ(store.composerDraft(a1).chips, chipDraft().chips) << "the same text keeps its chips";
+    ComposerDraft fewer = chipDraft();
+    fewer.chips.removeLast();
+    store.saveDraft(fewer, a1);
+    EXPECT_EQ(store.composerDraft(a1), fewer) << "the chips alone changed";
+    store.saveDraft(QStringLiteral("hi @Ana and #8 "), a1);
+    EXPECT_TRUE(store.composerDraft(a1).chips.isEmpty()) << "a changed text drops chips it no longer fits";
+
+    store.saveDraft(chipDraft(), a1);
+    store.saveDraft(ComposerDraft{QStringLiteral("hold"), {}}, QStringLiteral("b"));
+    store.moveDraft(QStringLiteral("empty"), QStringLiteral("b"));
+    EXPECT_EQ(store.composerDraft(QStringLiteral("b")).text, u"hold") << "moved from a key with no draft";
+    store.moveDraft(a1, QStringLiteral("b"));
+    EXPECT_EQ(store.composerDraft(QStringLiteral("b")), chipDraft());
+    EXPECT_EQ(store.composerDraft(a1), ComposerDraft());
+
+    store.saveDraft(ComposerDraft{QStringLiteral(" \n "), chipDraft().chips}, QStringLiteral("b"));
+    EXPECT_EQ(store.composerDraft(QStringLiteral("b")), ComposerDraft()) << "blank text removes the chips with it";
+    EXPECT_TRUE(store.drafts().isEmpty());
+    // The store's end cancels the saver's wait, which ends on the next turn
+    // of the event loop.
+    owned.reset();
+    test::drainEvents();
+}
+
+// Saves a draft with chips and a plain one into the file PELMAR_DRAFT_FILE,
+// lets the saver's wait pass until both are on disk, and kills itself.
+PELMAR_CHILD_TEST(DraftsWithChips, SavesThenDies)
+{
+    const QString file = qEnvironmentVariable("PELMAR_DRAFT_FILE");
+    ASSERT_FALSE(file.isEmpty());
+    QSettings settings(file, QSettings::IniFormat);
+    VirtualTime time;
+    // Never destroyed: the process dies.
+    auto* store = new AppStore(AppStore::Setup{&settings, &time, &time});
+    store->saveDraft(chipDraft(), QStringLiteral("a1"));
+    store->saveDraft(QStringLiteral("plain"), QStringLiteral("a2"));
+    time.advance(std::chrono::milliseconds(DraftSaver::writeSpacingMs));
+    const QString scratch = file + QStringLiteral(".copy");
+    ASSERT_TRUE(test::waitUntil([&] { return draftsOnDisk(file, scratch).size() == 2; }));
+    ::raise(SIGKILL);
+}
+
+// After a crash a fresh store reads the record back: each draft's text as
+// it was typed, the chips' tokens at their places in it, in the record's
+// one format (a map of texts) that earlier files hold too. The chips
+// themselves live in memory only, so the text comes back without them.
+TEST(Drafts, ADraftWithChipsComesBackAfterACrashAsItsTextInTheRecordsFormat)
+{
+    test::TempDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    const QString child = QStringLiteral("DraftsWithChips.SavesThenDies");
+    QProcessEnvironment env = test::childTestEnvironment(child);
+    env.insert(QStringLiteral("PELMAR_DRAFT_FILE"), file);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), test::childTestArguments(child));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << process.readAllStandardOutput().toStdString();
+
+    QSettings settings(file, QSettings::IniFormat);
+    const QVariantMap record = settings.value(QString::fromLatin1(InitialValues::draftsKey)).toMap();
+    ASSERT_EQ(record.size(), 2);
+    for (const QVariant& value : record)
+        EXPECT_EQ(value.typeId(), QMetaType::QString);
+    AppStore fresh(AppStore::Setup{&settings});
+    const ComposerDraft back = fresh.composerDraft(QStringLiteral("a1"));
+    EXPECT_EQ(back.text, chipDraft().text);
+    for (const ComposerChip& chip : chipDraft().chips)
+        EXPECT_EQ(back.text.mid(chip.start, chip.token().size()), chip.token());
+    EXPECT_TRUE(back.chips.isEmpty());
+    EXPECT_EQ(fresh.composerDraft(QStringLiteral("a2")), (ComposerDraft{QStringLiteral("plain"), {}}));
 }
 
 } // namespace DraftSaverTests
