@@ -452,6 +452,15 @@ def violations(layout):
     for path in stale:
         problems.append(f'tools/app_layers.py: KEPT_CONTEXT_FILES lists {path}, which no longer names '
                         f'AppContext; take the entry out')
+    named, stale = rows_naming_store(files)
+    for path, line in named:
+        if path not in KEPT_STORE_ROW_FILES:
+            problems.append(f'{path}:{line}: a row names the whole store (AppStore); read the narrow parts its '
+                            f'RowServices hands it and open what lies beyond it through RowOpens, or list the file '
+                            f'in KEPT_STORE_ROW_FILES (tools/app_layers.py) with why')
+    for path in stale:
+        problems.append(f'tools/app_layers.py: KEPT_STORE_ROW_FILES lists {path}, which no longer names the '
+                        f'whole store; take the entry out')
     _, _, loose, stale = context_constructors(files)
     for path, name, line, _ in loose:
         problems.append(f'{path}:{line}: {name} takes the whole AppContext; give it the models it reads (their '
@@ -628,6 +637,40 @@ def context_files(files):
             named.append((path, min(lines)))
     found = {path for path, _ in named}
     return named, sorted(path for path in KEPT_CONTEXT_FILES if path not in found)
+
+
+# A transcript row says what it touches: it reads the narrow parts of the
+# store its `RowServices` hands it and opens what lies beyond it through
+# `RowOpens`, so no row names the whole store. A file taking the row
+# contract (the rows' services, a row's host, input or pointer, or a card)
+# that still names `AppStore`, in its code or by including its header, is
+# listed here with why, until it no longer needs it.
+ROW_CONTRACT = r'RowServices|RowHost|RowInput|RowPointer|CardOf'
+KEPT_STORE_ROW_FILES = {
+    'app/chat/TranscriptParts.h': 'the transcript\'s own parts beside its rows\' services: the store its chat\'s '
+                                  'news comes from',
+    'app/chat/TranscriptView.h': 'the transcript itself, not a row: it makes its rows\' host, and its chat\'s news '
+                                 'comes through a ChatFeed of the whole store',
+}
+
+
+def rows_naming_store(files):
+    """The app files outside the shell taking the row contract and naming
+    the whole store, each with the first line naming it, and the listed
+    files that no longer do."""
+    named = []
+    for path in files:
+        if folder_of(path) == 'shell':
+            continue
+        src = source(path)
+        if not src.names(ROW_CONTRACT):
+            continue
+        lines = [line for line, _ in src.names('AppStore')]
+        lines += [include.line for include in src.includes() if include.name == 'core/store/AppStore.h']
+        if lines:
+            named.append((path, min(lines)))
+    found = {path for path, _ in named}
+    return named, sorted(path for path in KEPT_STORE_ROW_FILES if path not in found)
 
 
 # The state tier's files that still name a widget of Qt, each with what it
@@ -1151,6 +1194,10 @@ def count(layout):
     named, _ = context_files(files)
     print(f'app files outside the shell naming AppContext: {len(named)}'
           + ''.join(f'\n  {p}:{n}' for p, n in named if p not in KEPT_CONTEXT_FILES))
+    rows, _ = rows_naming_store(files)
+    loose_rows = [(p, n) for p, n in rows if p not in KEPT_STORE_ROW_FILES]
+    print(f'row files naming the whole store: {len(loose_rows)} ({len(rows) - len(loose_rows)} kept, each with why)'
+          + ''.join(f'\n  {p}:{n}' for p, n in loose_rows))
     print(f'menus opened outside the one way: {len(menus_opened_outside(files))}')
     print(f'application sources over {APP_SOURCE_LINES} lines: {len(long_app_sources(files))}')
     print(f'files over 1,000 lines: {len(long)}' + ''.join(f'\n  {n} {p}' for n, p in long))

@@ -3,7 +3,8 @@
 #include "app/state/ChatControl.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
-#include "core/store/AppStore.h"
+#include "core/agents/Entry.h"
+#include "core/store/ChatBook.h"
 #include "core/transcript/RowWording.h"
 
 #include <QFontMetricsF>
@@ -43,8 +44,8 @@ QPainterPath VoiceGlyph::path(const QRectF& rect)
     return path;
 }
 
-CallLineRow::CallLineRow(AppStore& store, ChatControl& control, QWidget* parent)
-    : QWidget(parent), m_store(store), m_control(control)
+CallLineRow::CallLineRow(const ChatBook& chats, ChatControl& control, QWidget* parent)
+    : QWidget(parent), m_chats(chats), m_control(control)
 {
     setObjectName(QStringLiteral("callLineRow"));
     setMouseTracking(true);
@@ -129,7 +130,7 @@ void CallLineRow::open()
     if (!opens())
         return;
     std::optional<QDateTime> at;
-    for (const Entry& entry : m_store.transcript(m_agentId)) {
+    for (const Entry& entry : m_chats.transcript(m_agentId)) {
         if (entry.id != m_id)
             continue;
         if (const std::optional<double> ms = entry.timestampMs())
@@ -176,7 +177,7 @@ qreal CallLineKind::estimate(const RowInput& input) const
 
 QWidget* CallLineKind::makeWidget(RowHost& host, QWidget* parent) const
 {
-    return new CallLineRow(host.store, host.control, parent);
+    return new CallLineRow(host.chats, host.control, parent);
 }
 
 void CallLineKind::bind(QWidget* widget, const RowInput& input) const

@@ -9,7 +9,7 @@
 
 namespace pelmar {
 
-class AppStore;
+class ChatBook;
 class ChatControl;
 
 // Five short vertical strokes of a voice, drawn on a 24-unit square
@@ -26,7 +26,7 @@ class CallLineRow final : public QWidget {
     Q_OBJECT
 
 public:
-    CallLineRow(AppStore& store, ChatControl& control, QWidget* parent = nullptr);
+    CallLineRow(const ChatBook& chats, ChatControl& control, QWidget* parent = nullptr);
 
     void setCall(const QString& id, qint64 seconds, const QList<CallLine>& lines, bool live, const QString& agentId,
                  const Look& look);
@@ -54,7 +54,7 @@ protected:
 private:
     void setHovering(bool hovering);
 
-    AppStore& m_store;
+    const ChatBook& m_chats;
     ChatControl& m_control;
     QString m_id;
     qint64 m_seconds = 0;

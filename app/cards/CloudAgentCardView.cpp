@@ -180,7 +180,7 @@ std::optional<QUrl> CloudAgentCardView::pullRequestAddress() const
 void CloudAgentCardView::openPullRequest()
 {
     if (const std::optional<QUrl> url = pullRequestAddress())
-        host().openLink(*url);
+        host().opens.link(*url);
 }
 
 void CloudAgentCardView::startPolling()

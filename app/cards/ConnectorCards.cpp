@@ -262,7 +262,7 @@ void ConnectorCard::connectNow()
     QPointer<CardViewState> states(&m_owner.viewState());
     const QString name = m_name;
     const QString entry = m_owner.entryId();
-    m_owner.host().connector.confirmAndConnect(name, m_owner.store(), [state, states, name, entry](bool refused) {
+    m_owner.host().opens.app(name, [state, states, name, entry](bool refused) {
         if (refused)
             state->refused.insert(name);
         else

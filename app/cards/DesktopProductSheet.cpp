@@ -6,7 +6,6 @@
 #include "app/cards/ProductsCardView.h"
 #include "app/cards/private/ProductSheetCommon.h"
 #include "app/kit/CardParts.h"
-#include "app/render/RowServices.h"
 #include "app/state/OverlayFlags.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Controls.h"
@@ -453,15 +452,16 @@ void DesktopProductSheet::paintEvent(QPaintEvent*)
 
 // --- ProductSheetLayer ----------------------------------------------------------------------
 
-ProductSheetLayer* ProductSheetLayer::show(const RowServices& services, QWidget* window, const QString& entryId,
-                                           const QString& agentId, const QString& agentName, const ProductsCard& card,
+ProductSheetLayer* ProductSheetLayer::show(CardAnswers& cards, Theme& theme, Pictures& pictures, OverlayFlags& flags,
+                                           QWidget* window, const QString& entryId, const QString& agentId,
+                                           const QString& agentName, const ProductsCard& card,
                                            const ProductsCard::Product& product)
 {
     window = SheetRoom::content(window);
     const QList<ProductSheetLayer*> old = window->findChildren<ProductSheetLayer*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(old);
-    auto* layer = new ProductSheetLayer(services.cards, services.theme, services.pictures, services.flags, window,
-                                        entryId, agentId, agentName, card, product);
+    auto* layer = new ProductSheetLayer(cards, theme, pictures, flags, window, entryId, agentId, agentName, card,
+                                        product);
     layer->QWidget::show();
     layer->m_sheet->setFocus(Qt::OtherFocusReason);
     return layer;

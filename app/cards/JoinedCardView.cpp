@@ -274,9 +274,8 @@ void JoinedCardView::place()
 
 void JoinedCardView::goToChat()
 {
-    WindowState& window = host().window;
-    window.select(m_card.card.agentId, store());
-    window.countOpened();
+    host().opens.chat(m_card.card.agentId);
+    host().window.countOpened();
 }
 
 void JoinedCardView::viewProfile()
@@ -289,7 +288,7 @@ void JoinedCardView::viewProfile()
     }
     pane.setRequest(PaneState::Request{m_card.card.agentId, PaneState::Section::profile});
     pane.open(PaneState::Section::profile, host().layout);
-    window.select(m_card.card.agentId, store());
+    host().opens.chat(m_card.card.agentId);
     window.countOpened();
 }
 

@@ -560,8 +560,9 @@ void ProductsCardView::open(const ProductsCard::Product& product)
     if (!window || isMeasuring())
         return;
     const Agent* agent = host().roster.agent(agentId());
-    ProductSheetLayer::show(host(), window, entryId(), agentId(), agent ? agent->name : QString(), m_card.card,
-                            product);
+    const RowHost& h = host();
+    ProductSheetLayer::show(h.cards, h.theme, h.pictures, h.flags, window, entryId(), agentId(),
+                            agent ? agent->name : QString(), m_card.card, product);
 }
 
 ProductSheetLayer* ProductsCardView::sheet() const

@@ -19,7 +19,8 @@
 #include "core/base/Detach.h"
 #include "core/requests/OwnerAuthenticator.h"
 #include "core/requests/PurchaseApproval.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/CardAnswers.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -36,18 +37,20 @@ namespace {
 
 // Allow: the owner's check first, then the answer with its confirmation.
 // Nothing is sent unless the owner passed.
-QCoro::Task<> purchaseAllow(std::shared_ptr<OwnerAuthenticator> owner, QPointer<AppStore> store, QString agentId,
-                            QString entryId, QString reason, std::shared_ptr<PurchaseCardView::State> state,
-                            QPointer<CardViewState> views)
+// The answers are the store's, which may be gone by the time the owner has
+// answered: `alive` is the object behind them.
+QCoro::Task<> purchaseAllow(std::shared_ptr<OwnerAuthenticator> owner, CardAnswers& cards, QPointer<QObject> alive,
+                            QString agentId, QString entryId, QString reason,
+                            std::shared_ptr<PurchaseCardView::State> state, QPointer<CardViewState> views)
 {
     std::optional<PurchaseApproval::Confirmed> confirmed =
         co_await PurchaseApproval::authenticate(std::move(owner), std::move(reason));
     state->checking = false;
     if (views)
         views->touch(entryId);
-    if (!confirmed || !store)
+    if (!confirmed || !alive)
         co_return;
-    co_await store->answerPurchase(agentId, entryId, true, confirmed);
+    co_await cards.answerPurchase(agentId, entryId, true, confirmed);
 }
 
 // The mark before the status words.
@@ -309,7 +312,7 @@ void PurchaseCardView::bind(const QString& entryId, const QString& agentId, cons
     startLoads();
     const PurchaseCard& own = *card.card;
     if (own.state == PurchaseCard::State::Approving || (own.state == PurchaseCard::State::Approved && own.flight))
-        runDetached(store().resumePurchase(agentId, entryId, PurchaseCard::rawValue(own.state)));
+        runDetached(host().cards.resumePurchase(agentId, entryId, PurchaseCard::rawValue(own.state)));
 }
 
 int PurchaseCardView::heightForWidth(int width) const
@@ -329,9 +332,9 @@ void PurchaseCardView::refresh()
 PurchaseCard PurchaseCardView::shownCard() const
 {
     std::optional<PurchaseCard::State> local;
-    if (const std::optional<QString> answered = store().answeredPurchase(entryId()))
+    if (const std::optional<QString> answered = host().cards.answeredPurchase(entryId()))
         local = PurchaseCard::stateFrom(*answered);
-    return m_card.card->withLocalAnswer(local, store().pickedPurchaseCard(entryId()));
+    return m_card.card->withLocalAnswer(local, host().cards.pickedPurchaseCard(entryId()));
 }
 
 void PurchaseCardView::startLoads()
@@ -410,7 +413,7 @@ void PurchaseCardView::apply()
     m_title->set(shown.title(), cardFont(look, 15, QFont::DemiBold), ink);
     m_testPill->set(purchaseWords("Test"), look);
     m_testPill->setVisible(shown.isTest);
-    const Agent* agent = store().agent(agentId());
+    const Agent* agent = host().roster.agent(agentId());
     const QString agentName = agent ? agent->name : QString();
     m_subtitle->set(shown.flight ? PurchaseCard::flightAskLine(agentName, shown.flight->airline)
                                  : PurchaseCard::orderAskLine(agentName, shown.domain),
@@ -512,7 +515,7 @@ void PurchaseCardView::openCheckout()
         openSecureAddress(shown.url);
         return;
     }
-    openAgentComputer(store(), host().window, agentId());
+    openAgentComputer(host().computers, host().window, agentId());
 }
 
 void PurchaseCardView::allow()
@@ -522,20 +525,22 @@ void PurchaseCardView::allow()
         return;
     m_state->checking = true;
     apply();
-    runDetached(purchaseAllow(host().ownerAuthenticator(), QPointer<AppStore>(&store()), agentId(), entryId(),
-                              shown.approvalReason(), m_state, QPointer<CardViewState>(&viewState())));
+    CardAnswers& cards = host().cards;
+    runDetached(purchaseAllow(host().ownerAuthenticator(), cards, QPointer<QObject>(dynamic_cast<QObject*>(&cards)),
+                              agentId(), entryId(), shown.approvalReason(), m_state,
+                              QPointer<CardViewState>(&viewState())));
 }
 
 void PurchaseCardView::deny()
 {
     if (!shownCard().isReview())
         return;
-    runDetached(store().answerPurchase(agentId(), entryId(), false, std::nullopt));
+    runDetached(host().cards.answerPurchase(agentId(), entryId(), false, std::nullopt));
 }
 
 void PurchaseCardView::openComputer()
 {
-    openAgentComputer(store(), host().window, agentId());
+    openAgentComputer(host().computers, host().window, agentId());
 }
 
 void PurchaseCardView::openAppPage()
@@ -576,7 +581,7 @@ void PurchaseCardView::openChooser()
 
 void PurchaseCardView::pickCard(const PurchaseCard::Choice& choice)
 {
-    store().pickPurchaseCard(entryId(), choice.id);
+    host().cards.pickPurchaseCard(entryId(), choice.id);
     if (m_popup)
         m_popup->close();
 }

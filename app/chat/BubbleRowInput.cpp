@@ -187,10 +187,10 @@ RowClick BubbleLayout::click(QPointF point, const RowPointer& at)
     switch (hit.kind) {
     case MessageBlocks::Hit::Kind::link:
         if (hit.url)
-            at.host.openLink(*hit.url);
+            at.host.opens.link(*hit.url);
         return RowClick::handled;
     case MessageBlocks::Hit::Kind::mention:
-        openMention(hit.agentId, at.host.window, at.host.roster, at.host.store);
+        openMention(hit.agentId, at.host.window, at.host.roster, at.host.opens.chat);
         return RowClick::handled;
     case MessageBlocks::Hit::Kind::copyCode:
         QGuiApplication::clipboard()->setText(hit.text);

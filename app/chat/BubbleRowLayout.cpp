@@ -66,7 +66,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
         y = m_name.bottom() + look.pt(4);
         const QString author = bubble.author->id;
         nameAct = [author](const RowPointer& at) {
-            at.host.window.select(author, at.host.store);
+            at.host.opens.chat(author);
             return RowClick::handled;
         };
     }
@@ -302,7 +302,7 @@ BubbleLayout::BubbleLayout(const RowInput& input, const Bubble& bubble)
     if (!m_link.isNull()) {
         const QUrl link = *bubble.loneLink;
         m_spots.append(RowSpot{m_link, link.toString(QUrl::FullyEncoded), [link](const RowPointer& at) {
-                                   at.host.openLink(link);
+                                   at.host.opens.link(link);
                                    return RowClick::handled;
                                }});
     }

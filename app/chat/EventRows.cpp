@@ -103,7 +103,7 @@ void openRoutine(const QString& routineId, const QString& agentId, const RowServ
     }
     pane.setRequest(PaneState::Request{agentId, PaneState::Section::routines});
     pane.open(PaneState::Section::routines, services.layout);
-    window.select(agentId, services.store);
+    services.opens.chat(agentId);
     window.countOpened();
 }
 
@@ -253,7 +253,7 @@ std::unique_ptr<RowLayout> ExchangeKind::layout(const RowInput& input) const
             return RowClick::handled;
         }
         if (const auto& hook = at.host.viewHooks.exchangeMenu) {
-            hook(peers, at.host.store, at.host.control, at.host.theme.look().dark, at.viewport);
+            hook(peers, at.host.roster, at.host.control, at.host.theme.look().dark, at.viewport);
             return RowClick::handled;
         }
         Menus::popup(EventRows::exchangeMenu(peers, at.host.control, at.viewport), QCursor::pos());

@@ -14,7 +14,7 @@
 #include "app/ui/Theme.h"
 #include "core/agents/AgentPictureSource.h"
 #include "core/base/Detach.h"
-#include "core/store/AppStore.h"
+#include "core/store/ChatBook.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -55,7 +55,7 @@ public:
         if (!view)
             return nullptr;
         const RowHost& host = at.host;
-        const TapbackParts parts{host.theme, host.clock, host.store, host.chats, host.viewHooks};
+        const TapbackParts parts{host.theme, host.clock, host.chats, host.viewHooks};
         return new RowActionsHover(parts, host.control, *view);
     }
 
@@ -138,10 +138,10 @@ void RowActions::install(ViewHooks& hooks)
             hover->refresh();
     };
 
-    hooks.exchangeMenu = [](const QList<Party>& peers, AppStore& store, ChatControl& control, bool dark,
-                            QWidget* over) { ExchangeMenu::show(peers, store, control, dark, over); };
+    hooks.exchangeMenu = [](const QList<Party>& peers, const AgentRoster& roster, ChatControl& control, bool dark,
+                            QWidget* over) { ExchangeMenu::show(peers, roster, control, dark, over); };
 
-    hooks.moreEmoji = [](Theme& theme, AppStore& store, ChatControl& control, const Bubble& bubble,
+    hooks.moreEmoji = [](Theme& theme, ChatBook& chats, ChatControl& control, const Bubble& bubble,
                          const QString& agentId, QWidget* window, const QRect& anchor) {
         const QSet<QString> mine(bubble.myReactions.begin(), bubble.myReactions.end());
         // Told on the chat's window: the popup is gone by the time the
@@ -149,8 +149,8 @@ void RowActions::install(ViewHooks& hooks)
         QPointer<QWidget> host = window ? window->window() : nullptr;
         EmojiPopover::present(
             theme, mine,
-            [&store, agentId, bubble, host](const QString& emoji) {
-                runDetached(store.reactToMessage(agentId, bubble.id, emoji));
+            [&chats, agentId, bubble, host](const QString& emoji) {
+                runDetached(chats.reactToMessage(agentId, bubble.id, emoji));
                 ReactionWords::announce(host, bubble, emoji);
             },
             control, bubble.id, anchor, window);

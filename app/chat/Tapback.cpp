@@ -413,7 +413,7 @@ void TapbackBar::pick(const std::optional<QString>& emoji)
     }
     const auto& more = parts.hooks.moreEmoji;
     if (more && control && window)
-        more(parts.theme, parts.store, *control, bubble, agentId, window, anchor);
+        more(parts.theme, parts.chats, *control, bubble, agentId, window, anchor);
 }
 
 bool TapbackBar::eventFilter(QObject* watched, QEvent* event)

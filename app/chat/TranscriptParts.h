@@ -40,22 +40,22 @@ struct ActivitySlotParts {
 };
 
 // What the reactions bar reads: the theme, the clock (a press that closes
-// it guards the reopening), the store "More emoji" hands its popover, the
-// chats a pick reacts through and the window's hooks ("More emoji" opens
-// the popover through them).
+// it guards the reopening), the chats a pick reacts through (and "More
+// emoji" hands its popover) and the window's hooks ("More emoji" opens the
+// popover through them).
 struct TapbackParts {
     Theme& theme;
     Clock& clock;
-    AppStore& store;
     ChatBook& chats;
     const ViewHooks& hooks;
 };
 
-// What a transcript reads: what its rows read (the theme, the clock, the
-// store and the window among them, which it reads too), the parts of its
-// activity line, time peek and message menus, and the keyboard's hooks it
-// answers the copy of its selection through.
+// What a transcript reads: the store its chat's news comes from, what its
+// rows read (the theme, the clock and the window among them, which it reads
+// too), the parts of its activity line, time peek and message menus, and
+// the keyboard's hooks it answers the copy of its selection through.
 struct TranscriptParts {
+    AppStore& store;
     RowServices rows;
     ActivitySlotParts activity;
     PeekParts peek;

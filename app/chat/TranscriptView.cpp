@@ -126,7 +126,7 @@ void ToEndButton::paintEvent(QPaintEvent*)
 TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kinds, ChatControl& control,
                                QString agentId, QWidget* parent)
     : QAbstractScrollArea(parent), m_parts(std::move(parts)), m_theme(m_parts.rows.theme), m_clock(m_parts.rows.clock),
-      m_store(m_parts.rows.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId)),
+      m_store(m_parts.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId)),
       m_toldCards(std::make_unique<ToldCards>()), m_kept(std::make_unique<KeptBands>())
 {
     setObjectName(QStringLiteral("transcript"));

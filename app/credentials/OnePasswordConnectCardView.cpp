@@ -247,7 +247,7 @@ void OnePasswordConnectCardView::dismiss()
 
 void OnePasswordConnectCardView::openSetupGuide()
 {
-    host().openLink(host().onePassword.setupGuide());
+    host().opens.link(host().onePassword.setupGuide());
 }
 
 Card::Spoken OnePasswordConnectCardView::spoken() const

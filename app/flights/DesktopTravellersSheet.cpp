@@ -3,7 +3,6 @@
 #include "app/flights/private/DesktopTravellerGroup.h"
 #include "app/kit/AirlineMark.h"
 #include "app/kit/StatusPill.h"
-#include "app/render/RowServices.h"
 #include "app/state/OverlayFlags.h"
 #include "app/ui/DialogKeyboard.h"
 #include "app/ui/Controls.h"
@@ -439,7 +438,7 @@ void DesktopTravellersSheet::paintEvent(QPaintEvent*)
 
 // --- The layer ---------------------------------------------------------------------
 
-DesktopTravellersLayer* DesktopTravellersLayer::present(const RowServices& services, QWidget* window,
+DesktopTravellersLayer* DesktopTravellersLayer::present(const Parts& parts, QWidget* window,
                                                         const QString& entryId, const QString& agentId,
                                                         const FlightPassengersCard& card)
 {
@@ -449,8 +448,8 @@ DesktopTravellersLayer* DesktopTravellersLayer::present(const RowServices& servi
     // One sheet at a time: a second press finds the first still up.
     if (DesktopTravellersLayer* up = current(window))
         return up;
-    auto* layer = new DesktopTravellersLayer(services.theme, services.flags, window);
-    layer->m_sheet = new DesktopTravellersSheet(services.cards, services.theme, services.clock, services.logos(),
+    auto* layer = new DesktopTravellersLayer(parts.theme, parts.flags, window);
+    layer->m_sheet = new DesktopTravellersSheet(parts.cards, parts.theme, parts.clock, parts.logos,
                                                 entryId, agentId, card, [layer] { layer->dismiss(); }, layer);
     layer->m_outside = new OutsideClickCatcher(
         layer->m_sheet, [layer] { layer->m_sheet->closeUnlessSending(); }, true);

@@ -247,7 +247,9 @@ void FlightPassengersCardView::fill()
 {
     if (isMeasuring() || m_card.state != FlightPassengersCard::State::Open)
         return;
-    DesktopTravellersLayer::present(host(), window(), entryId(), agentId(), m_card);
+    const RowHost& h = host();
+    DesktopTravellersLayer::present({h.cards, h.theme, h.clock, h.logos(), h.flags}, window(), entryId(), agentId(),
+                                    m_card);
 }
 
 void FlightPassengersCardView::paintEvent(QPaintEvent*)

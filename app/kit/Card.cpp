@@ -114,11 +114,6 @@ Card::Card(RowHost& host, QWidget* parent)
     connect(m_state, &CardViewState::changed, this, mine);
 }
 
-AppStore& Card::store() const
-{
-    return m_host.store;
-}
-
 void Card::spokenChanged()
 {
     if (m_measuring)

@@ -48,7 +48,6 @@
 
 namespace pelmar {
 
-class AppStore;
 class ChatControl;
 
 // What the user did in the cards of one chat, keyed by entry id. One per
@@ -106,7 +105,6 @@ public:
     Card(RowHost& host, QWidget* parent);
 
     const RowHost& host() const { return m_host; }
-    AppStore& store() const;
     ChatControl& control() const { return m_host.control; }
     CardViewState& viewState() const { return *m_state; }
 

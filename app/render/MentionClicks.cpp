@@ -9,9 +9,15 @@ namespace pelmar {
 
 bool openMention(const QString& agentId, WindowState& window, const AgentRoster& roster, AppStore& store)
 {
+    return openMention(agentId, window, roster, [&window, &store](const QString& id) { window.select(id, store); });
+}
+
+bool openMention(const QString& agentId, WindowState& window, const AgentRoster& roster,
+                 const std::function<void(const QString& agentId)>& showChat)
+{
     if (!roster.agent(agentId))
         return false;
-    window.select(agentId, store);
+    showChat(agentId);
     window.countOpened();
     return true;
 }

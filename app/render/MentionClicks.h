@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace pelmar {
 
 class AgentRoster;
@@ -16,6 +18,9 @@ class WindowState;
 // from the roster opens nothing. Whether it opened. The window selects
 // the chat through the store the roster belongs to.
 bool openMention(const QString& agentId, WindowState& window, const AgentRoster& roster, AppStore& store);
+// The same where the chat is shown through a hook (a row's `RowOpens::chat`).
+bool openMention(const QString& agentId, WindowState& window, const AgentRoster& roster,
+                 const std::function<void(const QString& agentId)>& showChat);
 
 // One accessibility action per mentioned agent that the line knows:
 // "Open <name>".

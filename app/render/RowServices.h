@@ -3,13 +3,13 @@
 #include <functional>
 #include <memory>
 
+class QString;
 class QUrl;
 
 namespace pelmar {
 
 class AgentRoster;
 class AppCatalog;
-class AppStore;
 class CardAnswers;
 class ChatBook;
 class Clock;
@@ -30,12 +30,29 @@ class WindowState;
 struct OverlayFlags;
 struct ViewHooks;
 
-// The window's models and services a transcript's rows read: those they
-// draw from, and those the rows that open window-wide sheets and menus use
-// (the product sheet, the travellers, a routine, an exchange, the owner
-// check, the link opener). The composition root fills it once per window.
+// What a row opens beyond itself, done as the window does it. The
+// composition root fills each once per window; the rows never see the store
+// behind them.
+struct RowOpens {
+    // Shows an agent's chat as choosing it in the sidebar does: closes the
+    // chart and the computer view, keeps the choice and has the store open
+    // the chat (not awaited). Counting the opening is the caller's.
+    std::function<void(const QString& agentId)> chat;
+    // Asks the user's consent to connect an app, then connects it;
+    // `onRefused` hears whether the user turned it down.
+    std::function<void(const QString& appId, std::function<void(bool refused)> onRefused)> app;
+    // Opens a link with the desktop's handler when its scheme is allowed;
+    // drops anything else.
+    std::function<bool(const QUrl& url)> link;
+};
+
+// The window's models and services a transcript's rows read: the narrow
+// parts of the store they draw from and act through, the window's state
+// and services, and what they open (a chat, an app's connection, a link).
+// Rows that open window-wide sheets and menus (the product sheet, the
+// travellers, a routine, an exchange, the owner check) hand these on. The
+// composition root fills it once per window.
 struct RowServices {
-    AppStore& store;
     const AgentRoster& roster;
     ServiceLink& service;
     ChatBook& chats;
@@ -60,9 +77,7 @@ struct RowServices {
     // fetcher of its own in place.
     std::function<std::shared_ptr<OwnerAuthenticator>()> ownerAuthenticator;
     std::function<RemoteLogos&()> logos;
-    // Opens a link with the desktop's handler when its scheme is allowed;
-    // drops anything else.
-    std::function<bool(const QUrl& url)> openLink;
+    RowOpens opens;
 };
 
 } // namespace pelmar

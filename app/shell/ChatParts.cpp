@@ -10,6 +10,8 @@
 #include "app/render/RowServices.h"
 #include "app/shell/ViewParts.h"
 #include "app/shell/AppContext.h"
+#include "app/state/DesktopConnector.h"
+#include "app/state/WindowState.h"
 #include "app/state/ViewerKeys.h"
 #include "app/ui/Links.h"
 #include "core/store/AppStore.h"
@@ -19,8 +21,14 @@ namespace pelmar {
 RowServices rowServices(AppContext& context)
 {
     AppStore& store = context.store();
+    const RowOpens opens{
+        [window = &context.window(), store = &store](const QString& agentId) { window->select(agentId, *store); },
+        [connector = &context.connector(), store = &store](const QString& appId,
+                                                            std::function<void(bool refused)> onRefused) {
+            connector->confirmAndConnect(appId, *store, std::move(onRefused));
+        },
+        &Links::openAllowed};
     return {store,
-            store,
             store,
             store,
             store,
@@ -41,7 +49,7 @@ RowServices rowServices(AppContext& context)
             context.onePassword(),
             [&context] { return context.ownerAuthenticator(); },
             [&context]() -> RemoteLogos& { return context.logos(); },
-            &Links::openAllowed};
+            opens};
 }
 
 PeekParts peekParts(AppContext& context)
@@ -56,12 +64,12 @@ ActivitySlotParts activitySlotParts(AppContext& context)
 
 TapbackParts tapbackParts(AppContext& context)
 {
-    return {context.theme(), context.clock(), context.store(), context.chats(), context.viewHooks()};
+    return {context.theme(), context.clock(), context.chats(), context.viewHooks()};
 }
 
 TranscriptParts transcriptParts(AppContext& context)
 {
-    return {rowServices(context), activitySlotParts(context), peekParts(context), tapbackParts(context),
+    return {context.store(), rowServices(context), activitySlotParts(context), peekParts(context), tapbackParts(context),
             context.keyHooks()};
 }
 

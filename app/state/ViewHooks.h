@@ -15,7 +15,8 @@ class QWidget;
 namespace pelmar {
 
 class AgentPictureSource;
-class AppStore;
+class AgentRoster;
+class ChatBook;
 class ChatControl;
 class PlayerModule;
 class ScreenModule;
@@ -53,15 +54,15 @@ struct ViewHooks {
                        bool inThread)>
         hoverBar;
     // The exchange row's menu of its peers, in place of the plain one
-    // (the store their marks come from, the chat's control, the dark look,
+    // (the roster their marks come from, the chat's control, the dark look,
     // the widget clicked).
-    std::function<void(const QList<Party>& peers, AppStore& store, ChatControl& control, bool dark,
+    std::function<void(const QList<Party>& peers, const AgentRoster& roster, ChatControl& control, bool dark,
                        QWidget* over)>
         exchangeMenu;
     // What the tapback bar's "More emoji" opens: the emoji popover at the
-    // same anchor, in the bar's theme, reacting through its store; unset,
+    // same anchor, in the bar's theme, reacting through its chats; unset,
     // the click only closes the bar.
-    std::function<void(Theme& theme, AppStore& store, ChatControl& control, const Bubble& bubble,
+    std::function<void(Theme& theme, ChatBook& chats, ChatControl& control, const Bubble& bubble,
                        const QString& agentId, QWidget* window, const QRect& anchor)>
         moreEmoji;
     FileSaveHooks fileSave;

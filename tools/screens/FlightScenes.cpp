@@ -6,7 +6,6 @@
 #include "app/flights/DesktopFlightCheckoutBlock.h"
 #include "app/flights/private/DesktopTravellerGroup.h"
 #include "app/flights/private/DesktopTravellersSheet.h"
-#include "app/shell/ChatParts.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/AppContext.h"
 #include "app/state/DesktopSession.h"
@@ -99,10 +98,10 @@ DesktopTravellersSheet* flightScenesSheet(Stage& stage)
 {
     flightScenesOpen(stage);
     auto* pane = stage.window().findChild<ChatPane*>();
-    DesktopTravellersLayer* layer =
-        DesktopTravellersLayer::present(rowServices(stage.context()), &stage.window(),
-                                        QStringLiteral("flight-scene-sheet"), pane ? pane->agentId() : QString(),
-                                        flightScenesSheetCard());
+    AppContext& context = stage.context();
+    DesktopTravellersLayer* layer = DesktopTravellersLayer::present(
+        {context.cards(), context.theme(), context.clock(), context.logos(), context.flags()}, &stage.window(),
+        QStringLiteral("flight-scene-sheet"), pane ? pane->agentId() : QString(), flightScenesSheetCard());
     stage.settle();
     return layer ? layer->sheet() : nullptr;
 }

@@ -24,7 +24,6 @@ class OutsideClickCatcher;
 class Pictures;
 class Theme;
 struct OverlayFlags;
-struct RowServices;
 
 // The sheet's buy button: the label in 15 pt medium on a capsule 38 high
 // across its column; dimmed to 55 % while buying, green on pale green once
@@ -230,9 +229,12 @@ class ProductSheetLayer final : public QWidget {
     Q_OBJECT
 
 public:
-    // Shows the sheet for a product over `window`, replacing any other.
-    static ProductSheetLayer* show(const RowServices& services, QWidget* window, const QString& entryId,
-                                   const QString& agentId, const QString& agentName, const ProductsCard& card,
+    // Shows the sheet for a product over `window`, replacing any other: it
+    // buys through the answers, and reads the theme, the pictures and the
+    // window's overlay flags.
+    static ProductSheetLayer* show(CardAnswers& cards, Theme& theme, Pictures& pictures, OverlayFlags& flags,
+                                   QWidget* window, const QString& entryId, const QString& agentId,
+                                   const QString& agentName, const ProductsCard& card,
                                    const ProductsCard::Product& product);
 
     ProductSheetLayer(CardAnswers& cards, Theme& theme, Pictures& pictures, OverlayFlags& flags, QWidget* window,

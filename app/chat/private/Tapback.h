@@ -17,7 +17,6 @@ class QVariantAnimation;
 
 namespace pelmar {
 
-class AppStore;
 class ChatControl;
 class Clock;
 class Theme;

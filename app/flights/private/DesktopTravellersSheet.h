@@ -28,7 +28,6 @@ class OutsideClickCatcher;
 class StatusPill;
 class Theme;
 struct OverlayFlags;
-struct RowServices;
 
 // What the traveller sheet does, without widgets: one traveller per seat
 // from the agent's prefill, the checks before sending (the first problem
@@ -146,9 +145,19 @@ class DesktopTravellersLayer final : public QWidget {
     Q_OBJECT
 
 public:
+    // What the sheet reads: the answers it sends through, the theme, the
+    // clock (the travellers' ages), the airlines' logos and the window's
+    // overlay flags.
+    struct Parts {
+        CardAnswers& cards;
+        Theme& theme;
+        Clock& clock;
+        RemoteLogos& logos;
+        OverlayFlags& flags;
+    };
     // Shows the sheet over `window` (a main window's content, under its
     // menu bar); it deletes itself when the sheet closes.
-    static DesktopTravellersLayer* present(const RowServices& services, QWidget* window, const QString& entryId,
+    static DesktopTravellersLayer* present(const Parts& parts, QWidget* window, const QString& entryId,
                                            const QString& agentId, const FlightPassengersCard& card);
     ~DesktopTravellersLayer() override;
 

@@ -78,4 +78,23 @@ TEST_F(ConnectorCardsFixture, WhileOneConnectsTheOthersWaitAndARefusalReadsRetry
     EXPECT_TRUE(beta->control()->isEnabled());
 }
 
+// Connect asks the window's connector, which puts its consent question for
+// that app on screen; closing it leaves the card as it was.
+TEST_F(ConnectorCardsFixture, ConnectPutsTheWindowsConsentQuestionForThatApp)
+{
+    auto view = make<ConnectorCards>("c1", request({"Alpha Tool", "Beta Tool"}));
+    ASSERT_EQ(view->cards().size(), 2);
+    DesktopConnector& connector = app.context->connector();
+    ASSERT_FALSE(connector.asking());
+    QTest::mouseClick(view->cards()[1]->control(), Qt::LeftButton);
+    ASSERT_TRUE(connector.asking());
+    EXPECT_EQ(connector.asking()->consent.title, "Beta Tool");
+    EXPECT_EQ(connector.asking()->consent.id, "beta-tool");
+    connector.dismiss();
+    EXPECT_FALSE(connector.asking());
+    EXPECT_FALSE(connector.connecting());
+    EXPECT_TRUE(view->state().refused.isEmpty());
+    EXPECT_EQ(view->cards()[1]->control()->text(), "Connect");
+}
+
 } // namespace ConnectorCardsTests

@@ -6,6 +6,7 @@
 #include "app/state/ChatControl.h"
 #include "app/state/Pictures.h"
 #include "app/state/Viewers.h"
+#include "app/state/WindowState.h"
 #include "app/ui/Theme.h"
 
 #include "app/AppHarness.h"
@@ -44,10 +45,10 @@ struct BubbleSlots : ::testing::Test {
         host->relayoutRow = [this](const QString&) { ++relayouts; };
     }
 
-    std::unique_ptr<BubbleLayout> lay(const Bubble& bubble, double width = 600)
+    std::unique_ptr<BubbleLayout> lay(const Bubble& bubble, double width = 600, bool isGroup = false)
     {
         const ChatRow row(bubble);
-        RowInput input{row, agent, false, RunFlags{}, false, std::nullopt, threadRoot, visible, width, look()};
+        RowInput input{row, agent, isGroup, RunFlags{}, false, std::nullopt, threadRoot, visible, width, look()};
         input.host = host.get();
         std::unique_ptr<RowLayout> layout = BubbleKind().layout(input);
         return std::unique_ptr<BubbleLayout>(dynamic_cast<BubbleLayout*>(layout.release()));
@@ -89,6 +90,24 @@ TEST_F(BubbleSlots, ACallRecordUnfoldsItsRecapAndOwnTextsNeverAreRecords)
     EXPECT_FALSE(lay(own)->callRecord());
     for (const char* text : {"Voice call \u00b7 3:7", "Voice call \u00b7 3:07\nmore", "voice call \u00b7 3:07"})
         EXPECT_FALSE(lay(agentBubble("c4", text))->callRecord()) << text;
+}
+
+// In a group, the name over an agent's message opens that agent's chat as
+// choosing it in the sidebar does (the chart closes).
+TEST_F(BubbleSlots, AnAgentsNameInAGroupOpensItsChat)
+{
+    Bubble named = agentBubble("g1", "Hello team");
+    named.showsName = true;
+    named.author = Party{QStringLiteral("agent-2"), QStringLiteral("Omar")};
+    const auto laid = lay(named, 600, true);
+    ASSERT_FALSE(laid->nameRect().isNull());
+    EXPECT_EQ(laid->toolTip(laid->nameRect().center()), "Open Omar's chat");
+    WindowState& window = app.context->window();
+    window.setOrgChart(true);
+    EXPECT_EQ(laid->click(laid->nameRect().center(), pointer()), RowClick::handled);
+    EXPECT_EQ(window.selected(), QString("agent-2"));
+    EXPECT_FALSE(window.orgChart());
+    drainEvents();
 }
 
 TEST_F(BubbleSlots, TagLinkAndPicturesTakeTheirSlots)

@@ -158,7 +158,7 @@ TEST_F(TapbackFixture, NoAnchorOpensAtThePointerAndMoreEmojiGoesThroughItsHook)
     TapbackBar::show(tapbackParts(context()), *control, bubble("m1", "t"), "ada", &window, QRect());
     ASSERT_NE(TapbackBar::openBar(), nullptr);
     std::optional<QRect> asked;
-    context().viewHooks().moreEmoji = [&](Theme&, AppStore&, ChatControl&, const Bubble& b, const QString& agent,
+    context().viewHooks().moreEmoji = [&](Theme&, ChatBook&, ChatControl&, const Bubble& b, const QString& agent,
                                           QWidget*, const QRect& anchor) {
         EXPECT_EQ(b.id, "m1");
         EXPECT_EQ(agent, "ada");

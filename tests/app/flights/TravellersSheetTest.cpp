@@ -4,7 +4,6 @@
 #include "app/kit/CardParts.h"
 #include "app/kit/ContentParts.h"
 #include "app/kit/StatusPill.h"
-#include "app/shell/ChatParts.h"
 #include "app/ui/Controls.h"
 #include "app/ui/SheetRoom.h"
 #include "app/ui/ProminentButton.h"
@@ -72,8 +71,9 @@ struct TravellersSheetFixture : test::CardFixture {
     DesktopTravellersLayer* present(const FlightPassengersCard& card)
     {
         DesktopTravellersLayer* layer =
-            DesktopTravellersLayer::present(rowServices(*app.context), window.get(), QStringLiteral("e1"), lines.agentId,
-                                            card);
+            DesktopTravellersLayer::present({app.context->cards(), app.context->theme(), app.context->clock(),
+                                             app.context->logos(), app.context->flags()},
+                                            window.get(), QStringLiteral("e1"), lines.agentId, card);
         test::drainEvents();
         return layer;
     }
