@@ -1,5 +1,8 @@
 #include "app/chat/TranscriptView.h"
 
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
+
 #include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/render/TranscriptSelection.h"
@@ -41,7 +44,7 @@ void TranscriptView::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    m_press = wordsPoint(event->position());
+    m_press = m_scroll->columnPoint(event->position());
     m_dragging = false;
     event->accept();
 }
@@ -52,7 +55,7 @@ void TranscriptView::mouseMoveEvent(QMouseEvent* event)
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
-    const QPointF now = wordsPoint(event->position());
+    const QPointF now = m_scroll->columnPoint(event->position());
     if (!m_dragging && QLineF(*m_press, now).length() < m_theme.look().pt(3))
         return;
     m_dragging = true;
@@ -97,7 +100,7 @@ void TranscriptView::resizeEvent(QResizeEvent* event)
 
 void TranscriptView::scrollContentsBy(int, int)
 {
-    // The view places everything itself from `m_top`.
+    // The view places everything itself from `m_scroll->top()`.
 }
 
 bool TranscriptView::viewportEvent(QEvent* event)
@@ -114,7 +117,7 @@ bool TranscriptView::viewportEvent(QEvent* event)
 void TranscriptView::wheelEvent(QWheelEvent* event)
 {
     const Look& look = m_theme.look();
-    m_phase = event->phase();
+    m_scroll->setPhase(event->phase());
     double dy = 0;
     if (!event->pixelDelta().isNull())
         dy = event->pixelDelta().y();
@@ -132,16 +135,16 @@ void TranscriptView::wheelEvent(QWheelEvent* event)
 
 std::optional<std::pair<qsizetype, QRectF>> TranscriptView::paintedRowAt(QPointF point)
 {
-    if (m_rows.isEmpty())
+    if (m_layouts->rows().isEmpty())
         return std::nullopt;
     const Look& look = m_theme.look();
-    const double y = m_top + point.y() - topInset();
-    if (y < 0 || y >= m_heights.total())
+    const double y = m_scroll->top() + point.y() - topInset();
+    if (y < 0 || y >= m_layouts->heights().total())
         return std::nullopt;
-    const qsizetype index = m_heights.rowAt(y);
-    if (index < 0 || index >= m_rows.size())
+    const qsizetype index = m_layouts->heights().rowAt(y);
+    if (index < 0 || index >= m_layouts->size())
         return std::nullopt;
-    const ChatRow& row = std::as_const(m_rows)[index];
+    const ChatRow& row = m_layouts->at(index);
     if (m_kinds.kind(row).hasWidget())
         return std::nullopt;
     const RowLayout* layout = layoutFor(index);
@@ -157,7 +160,7 @@ std::optional<std::pair<qsizetype, QRectF>> TranscriptView::paintedRowAt(QPointF
         x += width - w;
     if (row.side() == ChatRow::Side::person())
         x -= look.pt(m_peek->shown());
-    const double top = topInset() + rowTop(index) - m_top + look.pt(TranscriptRow::outerSpace);
+    const double top = topInset() + rowTop(index) - m_scroll->top() + look.pt(TranscriptRow::outerSpace);
     return std::pair{index, QRectF(x, top, w, layout->height())};
 }
 
@@ -173,7 +176,7 @@ std::optional<QRectF> TranscriptView::rowContentRect(const QString& rowId)
     if (!row)
         return std::nullopt;
     const auto at = paintedRowAt(QPointF(row->center().x(), row->top() + 1));
-    if (!at || std::as_const(m_rows)[at->first].id() != rowId)
+    if (!at || m_layouts->at(at->first).id() != rowId)
         return std::nullopt;
     return at->second;
 }
@@ -183,8 +186,8 @@ void TranscriptView::leaveRow()
     if (m_pointerRow.isEmpty())
         return;
     const QString id = std::exchange(m_pointerRow, QString());
-    const auto it = m_layouts.find(id);
-    if (it != m_layouts.end() && it->layout->hover(std::nullopt, RowPointer{*m_host, viewport(), QRectF()}))
+    RowLayout* layout = m_layouts->layoutOf(id);
+    if (layout && layout->hover(std::nullopt, RowPointer{*m_host, viewport(), QRectF()}))
         viewport()->update();
     viewport()->unsetCursor();
 }
@@ -195,13 +198,13 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const auto at = paintedRowAt(mouse->position());
-        const QString id = at ? std::as_const(m_rows)[at->first].id() : QString();
+        const QString id = at ? m_layouts->at(at->first).id() : QString();
         if (id != m_pointerRow)
             leaveRow();
         if (!at)
             return false;
         m_pointerRow = id;
-        RowLayout* layout = m_layouts.value(id).layout.get();
+        RowLayout* layout = m_layouts->layoutOf(id);
         if (!layout)
             return false;
         const QPointF local = mouse->position() - at->second.topLeft();
@@ -221,11 +224,11 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(mouse->position());
         if (!at)
             return false;
-        RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get();
+        RowLayout* layout = m_layouts->layoutOf(m_layouts->at(at->first).id());
         const QPointF local = mouse->position() - at->second.topLeft();
         if (!layout || !layout->takesPress(local))
             return false;
-        m_pressRow = std::as_const(m_rows)[at->first].id();
+        m_pressRow = m_layouts->at(at->first).id();
         m_pressPoint = local;
         return true;
     }
@@ -235,9 +238,9 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
             return false;
         const QString pressed = std::exchange(m_pressRow, QString());
         const auto at = paintedRowAt(mouse->position());
-        if (!at || std::as_const(m_rows)[at->first].id() != pressed)
+        if (!at || m_layouts->at(at->first).id() != pressed)
             return true;
-        RowLayout* layout = m_layouts.value(pressed).layout.get();
+        RowLayout* layout = m_layouts->layoutOf(pressed);
         if (!layout)
             return true;
         const QPointF local = mouse->position() - at->second.topLeft();
@@ -259,7 +262,7 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(menu->pos());
         if (!at)
             return false;
-        RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get();
+        RowLayout* layout = m_layouts->layoutOf(m_layouts->at(at->first).id());
         return layout && layout->contextMenu(menu->pos() - at->second.topLeft(),
                                              RowPointer{*m_host, viewport(), at->second}, menu->globalPos());
     }
@@ -268,7 +271,7 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(help->pos());
         QString tip;
         if (at) {
-            if (const RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get())
+            if (const RowLayout* layout = m_layouts->layoutOf(m_layouts->at(at->first).id()))
                 tip = layout->toolTip(help->pos() - at->second.topLeft());
         }
         if (tip.isEmpty())

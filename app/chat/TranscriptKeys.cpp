@@ -3,6 +3,9 @@
 
 #include "app/chat/TranscriptView.h"
 
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
+
 #include "app/chat/BubbleRow.h"
 #include "app/chat/private/MessageMenu.h"
 #include "app/render/RowSpots.h"
@@ -26,15 +29,15 @@ namespace pelmar {
 QList<qsizetype> TranscriptView::rowsOnScreen() const
 {
     QList<qsizetype> shown;
-    if (m_rows.isEmpty())
+    if (m_layouts->rows().isEmpty())
         return shown;
     const double view = viewport()->height();
-    const double start = std::max(0.0, m_top - topInset());
-    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
-        const double top = topInset() + rowTop(i) - m_top;
+    const double start = std::max(0.0, m_scroll->top() - topInset());
+    for (qsizetype i = m_layouts->heights().rowAt(start); i < m_layouts->size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_scroll->top();
         if (top > view)
             break;
-        const double height = m_heights.height(i);
+        const double height = m_layouts->heights().height(i);
         if (height <= 0 || top + height < 0)
             continue;
         shown.append(i);
@@ -69,16 +72,16 @@ void TranscriptView::stepFocusRow(ListKeys::Move move)
         const QList<qsizetype> shown = rowsOnScreen();
         if (shown.isEmpty())
             return;
-        setFocusRow(m_rows[move == ListKeys::Move::previous ? shown.last() : shown.first()].id());
+        setFocusRow(m_layouts->at(move == ListKeys::Move::previous ? shown.last() : shown.first()).id());
         return;
     }
     // Rows of no height (a thread's opener folded into its root) are passed.
-    const qsizetype to = ListKeys::target(move, index, m_rows.size(),
-                                          [this](qsizetype row) { return m_heights.height(row) > 0; });
+    const qsizetype to = ListKeys::target(move, index, m_layouts->size(),
+                                          [this](qsizetype row) { return m_layouts->heights().height(row) > 0; });
     // Home and End bring the ring's row back into view even when it is
     // already on it.
     if (to >= 0 && (to != index || !step))
-        setFocusRow(m_rows[to].id());
+        setFocusRow(m_layouts->at(to).id());
 }
 
 void TranscriptView::openRow(const QString& rowId)
@@ -86,10 +89,10 @@ void TranscriptView::openRow(const QString& rowId)
     const qsizetype index = indexOf(rowId);
     if (index < 0)
         return;
-    const ChatRow& row = m_rows[index];
+    const ChatRow& row = m_layouts->at(index);
     if (const auto* bubble = row.get<Bubble>()) {
         // A message opens the thread of its replies, when it has any.
-        for (const ChatRow& other : std::as_const(m_rows)) {
+        for (const ChatRow& other : std::as_const(m_layouts->rows())) {
             if (const auto* thread = other.get<ChatRow::Thread>(); thread && thread->rootId == bubble->id) {
                 const MessageMenu::Target target{m_parts.menus, m_control, *bubble, m_agentId, {}, window()};
                 MessageMenu::perform(target, MessageActions::Command::thread);
@@ -122,7 +125,7 @@ void TranscriptView::showRowMenu(const QString& rowId)
     const std::optional<QRectF> rect = rowRect(rowId);
     if (index < 0 || !rect)
         return;
-    const ChatRow& row = m_rows[index];
+    const ChatRow& row = m_layouts->at(index);
     const QPoint global = viewport()->mapToGlobal(QPointF(rect->left() + rect->width() / 2, rect->top()).toPoint());
     if (const auto* bubble = row.get<Bubble>()) {
         const MessageMenu::Target target{
@@ -192,7 +195,7 @@ void TranscriptView::focusInEvent(QFocusEvent* event)
     const QList<qsizetype> shown = rowsOnScreen();
     const qsizetype at = indexOf(m_focusRow);
     if ((at < 0 || !shown.contains(at)) && !shown.isEmpty())
-        m_focusRow = m_rows[shown.last()].id();
+        m_focusRow = m_layouts->at(shown.last()).id();
     viewport()->update();
     // Told once the view's own focus has been told: a reader then rests on
     // the row, not on the list around it.

@@ -1,5 +1,8 @@
 #include "app/chat/TranscriptView.h"
 
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
+
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
@@ -106,15 +109,15 @@ void TranscriptView::placeWidgets()
     const double outer = look.pt(TranscriptRow::outerSpace);
     const double peek = look.pt(m_peek->shown());
     QSet<QString> shown;
-    if (!m_rows.isEmpty()) {
-        const double start = std::max(0.0, m_top - topInset());
-        for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
-            const double top = topInset() + rowTop(i) - m_top;
+    if (!m_layouts->rows().isEmpty()) {
+        const double start = std::max(0.0, m_scroll->top() - topInset());
+        for (qsizetype i = m_layouts->heights().rowAt(start); i < m_layouts->size(); ++i) {
+            const double top = topInset() + rowTop(i) - m_scroll->top();
             if (top > view)
                 break;
-            const ChatRow& row = std::as_const(m_rows)[i];
+            const ChatRow& row = m_layouts->at(i);
             const RowKind& kind = m_kinds.kind(row);
-            if (!kind.hasWidget() || m_heights.height(i) <= 0)
+            if (!kind.hasWidget() || m_layouts->heights().height(i) <= 0)
                 continue;
             const QString& id = row.id();
             QWidget* widget = m_rowWidgets.value(id);
@@ -145,7 +148,7 @@ void TranscriptView::placeWidgets()
             kind.bind(widget, inputFor(i));
             markRinged(widget, hasFocus() && id == m_focusRow);
             const double w = std::min<double>(widget->sizeHint().width(), width);
-            const double h = m_heights.height(i) - 2 * outer;
+            const double h = m_layouts->heights().height(i) - 2 * outer;
             double x = gutter;
             switch (TranscriptRow::placement(row)) {
             case TranscriptRow::Placement::leading:
@@ -174,7 +177,7 @@ void TranscriptView::placeWidgets()
         }
         QWidget* widget = it.value();
         const qsizetype index = indexOf(it.key());
-        const size_t caseIndex = index >= 0 ? std::as_const(m_rows)[index].value.index() : TranscriptRows::caseCount;
+        const size_t caseIndex = index >= 0 ? m_layouts->at(index).value.index() : TranscriptRows::caseCount;
         // A card a reader was told the keyboard was on stays for it, hidden
         // (see ToldCards).
         const bool kept = index >= 0 && m_toldCards->keep(it.key(), widget);
@@ -200,19 +203,19 @@ void TranscriptView::placeDrawings()
 {
     const Look& look = m_theme.look();
     QList<DrawingSlots::Hole> holes;
-    const double start = std::max(0.0, m_top - topInset());
+    const double start = std::max(0.0, m_scroll->top() - topInset());
     // Read through a const view: the rows are shared with the store's list,
     // and a non-const index would copy every one of them.
-    const QList<ChatRow>& rows = m_rows;
-    for (qsizetype i = rows.isEmpty() ? 0 : m_heights.rowAt(start); i < rows.size(); ++i) {
-        const double top = topInset() + rowTop(i) - m_top;
+    const QList<ChatRow>& rows = m_layouts->rows();
+    for (qsizetype i = rows.isEmpty() ? 0 : m_layouts->heights().rowAt(start); i < rows.size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_scroll->top();
         if (top > viewport()->height())
             break;
         const QString& id = rows[i].id();
-        const auto it = m_layouts.constFind(id);
-        if (it == m_layouts.cend() || m_kinds.kind(rows[i]).hasWidget() || m_entranceStart.contains(id))
+        const RowLayout* layout = m_layouts->layoutOf(id);
+        if (!layout || m_kinds.kind(rows[i]).hasWidget() || m_entranceStart.contains(id))
             continue;
-        const QList<DrawingHole> inRow = it->layout->drawingHoles();
+        const QList<DrawingHole> inRow = layout->drawingHoles();
         if (inRow.isEmpty())
             continue;
         const std::optional<QRectF> frame = rowContentRect(id);
@@ -251,14 +254,14 @@ void TranscriptView::placeEntrance(QWidget* widget, const ChatRow& row, QSizeF s
 void TranscriptView::placeOverlays()
 {
     const Look& look = m_theme.look();
-    const double slotTop = topInset() + m_heights.total() - m_top;
+    const double slotTop = topInset() + m_layouts->heights().total() - m_scroll->top();
     m_slot->setGeometry(QRectF(gutterPx(), slotTop, contentWidthPx(), slotHeight()).toRect());
     const QSize button = m_toEnd->sizeHint();
     const double right = std::min<double>(columnWidthPx() - gutterPx() + look.pt(6), viewport()->width());
     const double bottom = viewport()->height() - look.pt(m_control.composerHeight() + 26);
     m_toEnd->setGeometry(int(right - button.width()), int(bottom - button.height()), button.width(), button.height());
     // Every change of pinning springs it in or out from where it stands.
-    const double target = m_pinned ? 0 : 1;
+    const double target = m_scroll->pinned() ? 0 : 1;
     if (target != m_toEndTo) {
         m_toEndFrom = m_theme.reduceMotion() ? target : toEndProgress();
         m_toEndTo = target;
@@ -268,8 +271,8 @@ void TranscriptView::placeOverlays()
     }
     m_toEnd->setLook(Transcript::toEndLook(toEndProgress()));
     // On its way out it is still drawn but takes no clicks.
-    m_toEnd->setAttribute(Qt::WA_TransparentForMouseEvents, m_pinned);
-    m_toEnd->setVisible(!m_pinned || toEndMoving());
+    m_toEnd->setAttribute(Qt::WA_TransparentForMouseEvents, m_scroll->pinned());
+    m_toEnd->setVisible(!m_scroll->pinned() || toEndMoving());
     m_toEnd->raise();
 }
 
@@ -279,30 +282,25 @@ void TranscriptView::placeOverlays()
 void TranscriptView::reportFrames()
 {
     m_selection->clearFrames();
-    if (m_rows.isEmpty())
+    if (m_layouts->rows().isEmpty())
         return;
     const double view = viewport()->height();
-    const double start = std::max(0.0, m_top - view - topInset());
-    const double end = m_top + 2 * view - topInset();
+    const double start = std::max(0.0, m_scroll->top() - view - topInset());
+    const double end = m_scroll->top() + 2 * view - topInset();
     const double gutter = gutterPx();
     const double width = contentWidthPx();
-    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
-        const double height = m_heights.height(i);
+    for (qsizetype i = m_layouts->heights().rowAt(start); i < m_layouts->size() && rowTop(i) < end; ++i) {
+        const double height = m_layouts->heights().height(i);
         if (height > 0)
-            m_selection->setFrame(std::as_const(m_rows)[i].id(), QRectF(gutter, rowTop(i), width, height));
+            m_selection->setFrame(m_layouts->at(i).id(), QRectF(gutter, rowTop(i), width, height));
     }
-}
-
-QPointF TranscriptView::wordsPoint(QPointF viewportPoint) const
-{
-    return {viewportPoint.x(), viewportPoint.y() + m_top - topInset()};
 }
 
 // --- Paint ------------------------------------------------------------------
 
 void TranscriptView::paintEvent(QPaintEvent* event)
 {
-    const QScopedValueRollback painting(m_painting, true);
+    const TranscriptLayouts::Painting painting(*m_layouts);
     QPainter painter(viewport());
     // Only the rows the asked-for area touches are painted: after a scroll
     // that moved pixels, that is a band under the header's glass and one
@@ -319,7 +317,7 @@ void TranscriptView::paintEvent(QPaintEvent* event)
     } else if (onScreen) {
         const QWindow* window = this->window()->windowHandle();
         const KeptBands::Under under{
-            qHashMulti(0, m_theme.look().generation, m_layoutWidth, viewport()->size(), topInset()),
+            qHashMulti(0, m_theme.look().generation, m_layouts->width(), viewport()->size(), topInset()),
             viewport()->devicePixelRatioF(),
             window && window->format().hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32};
         const QRegion served =
@@ -344,7 +342,7 @@ void TranscriptView::paintRows(QPainter& painter, const QRegion& asked)
     // entering row's rise) and, across, a hair past its column.
     const int reach = int(std::ceil(look.pt(22)));
     const int across = int(std::ceil(look.pt(2)));
-    if (m_rows.isEmpty())
+    if (m_layouts->rows().isEmpty())
         return;
     const double view = std::min<double>(viewport()->height(), dirty.bottom() + 1);
     const double gutter = gutterPx();
@@ -361,15 +359,15 @@ void TranscriptView::paintRows(QPainter& painter, const QRegion& asked)
             * (1 - transcriptEaseOut(secondsSince(m_litFadeStart) / (ChatControl::litFadeMs / 1000.0)));
     const QFont timeFont = look.font(12, QFont::Medium);
 
-    const double start = std::max(0.0, m_top + dirty.top() - topInset());
-    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size(); ++i) {
-        const double top = topInset() + rowTop(i) - m_top;
+    const double start = std::max(0.0, m_scroll->top() + dirty.top() - topInset());
+    for (qsizetype i = m_layouts->heights().rowAt(start); i < m_layouts->size(); ++i) {
+        const double top = topInset() + rowTop(i) - m_scroll->top();
         if (top > view)
             break;
-        const double height = m_heights.height(i);
+        const double height = m_layouts->heights().height(i);
         if (height <= 0 || top + height < dirty.top())
             continue;
-        const ChatRow& row = std::as_const(m_rows)[i];
+        const ChatRow& row = m_layouts->at(i);
         const QRectF frame(gutter, top, width, height);
         // Across, the column a row draws in (the person's rows shift left
         // as the times peek in), so the strip a sibling over the view's
@@ -475,10 +473,9 @@ void TranscriptView::noteAgentLooks(const std::optional<QString>& id)
         changed = looks != m_agentLooks;
         m_agentLooks = std::move(looks);
     }
-    if (!changed || m_layouts.isEmpty())
+    if (!changed || !m_layouts->anyLayout())
         return;
-    m_layouts.clear();
-    relaidAll();
+    m_layouts->dropLayouts();
     relayout();
 }
 

@@ -6,6 +6,9 @@
 
 #include "app/chat/TranscriptView.h"
 
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
+
 #include "app/chat/BubbleRow.h"
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/HoverBar.h"
@@ -65,7 +68,7 @@ void TranscriptView::tellFocus()
     const qsizetype index = indexOf(m_focusRow);
     if (index < 0)
         return;
-    if (m_kinds.kind(std::as_const(m_rows)[index]).hasWidget()) {
+    if (m_kinds.kind(m_layouts->at(index)).hasWidget()) {
         QWidget* widget = m_rowWidgets.value(m_focusRow);
         auto* card = qobject_cast<Card*>(widget);
         // A widget that reads as one of the rows (a call's record).
@@ -94,7 +97,7 @@ void TranscriptView::tellFocus()
 
 void TranscriptView::tellArrivals(bool freshChat)
 {
-    const QList<ChatRow>& rows = m_rows;
+    const QList<ChatRow>& rows = m_layouts->rows();
     // A chat's first rows, or many at once, are its history loading, not
     // news. Counting stops once the rows are too many to be news: a chat
     // opened on a long history would otherwise look up every row's id.
@@ -161,7 +164,7 @@ QString TranscriptView::spokenWidget(const QString& rowId) const
     QWidget* widget = m_rowWidgets.value(rowId);
     if (index < 0 || !widget || qobject_cast<Card*>(widget))
         return {};
-    return m_kinds.kind(std::as_const(m_rows)[index]).spokenWidget(widget);
+    return m_kinds.kind(m_layouts->at(index)).spokenWidget(widget);
 }
 
 QString TranscriptView::spokenRow(const QString& rowId) const
@@ -177,7 +180,7 @@ QString TranscriptView::spokenRow(const QString& rowId) const
         // Every message is read with who wrote it: the user's own as
         // "You", an agent's in a chat of one with the chat's agent (a
         // group's rows name their authors themselves).
-        if (const Bubble* bubble = std::as_const(m_rows)[index].get<Bubble>()) {
+        if (const Bubble* bubble = m_layouts->at(index).get<Bubble>()) {
             if (bubble->fromPerson)
                 return transcriptReadingText("You") + u": " + words;
             if (!bubble->author && m_agent && !m_agent->name.isEmpty())
@@ -212,7 +215,7 @@ qsizetype TranscriptView::accessibleCount() const
         if (bar->isVisible())
             hover = bar;
     for (const qsizetype index : rowsOnScreen()) {
-        const ChatRow& row = std::as_const(m_rows)[index];
+        const ChatRow& row = m_layouts->at(index);
         if (QWidget* widget = m_rowWidgets.value(row.id()); widget && spokenWidget(row.id()).isEmpty()) {
             listed.append(Entry{{}, widget});
         } else {
@@ -266,7 +269,7 @@ QAccessible::Role TranscriptView::elementRole(const Key& key) const
 {
     if (!key.part.isEmpty())
         return QAccessible::Button;
-    const ChatRow& row = std::as_const(m_rows)[indexOf(key.row)];
+    const ChatRow& row = m_layouts->at(indexOf(key.row));
     if (row.get<ChatRow::Unread>())
         return QAccessible::Separator;
     if (row.get<ChatRow::Stamp>() || row.get<ChatRow::Notice>())

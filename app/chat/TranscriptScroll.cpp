@@ -1,5 +1,8 @@
 #include "app/chat/TranscriptView.h"
 
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
+
 #include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
@@ -24,12 +27,6 @@
 namespace pelmar {
 
 namespace {
-
-constexpr double transcriptSpringResponse = 0.3;
-// A critically damped spring is within a thousandth of its end by then.
-constexpr double transcriptSpringSeconds = 0.45;
-constexpr double transcriptJumpSeconds = 0.3;
-constexpr double transcriptUserWindow = 0.2;
 
 // The largest part of `widget` no visible widget stacked over it covers
 // (a later sibling of it or of an ancestor, in the same window): only
@@ -71,29 +68,16 @@ QRect uncoveredPart(const QWidget& widget)
     return part;
 }
 
-double transcriptSpring(double seconds)
-{
-    const double omega = 2 * M_PI / transcriptSpringResponse;
-    const double x = omega * seconds;
-    return 1 - (1 + x) * std::exp(-x);
-}
-
-double transcriptEaseInOut(double t)
-{
-    static const QEasingCurve curve(QEasingCurve::InOutCubic);
-    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
-}
-
 } // namespace
 
 // --- Geometry ---------------------------------------------------------------
 
 double TranscriptView::secondsSince(qint64 ns) const
 {
-    return double(m_clock.uptimeNs() - ns) / 1e9;
+    return m_scroll->secondsSince(ns);
 }
 
-double TranscriptView::topInset() const
+double TranscriptView::topInsetPx() const
 {
     const Look& look = m_theme.look();
     double points = m_threadRoot ? Transcript::threadHeaderInset : Transcript::headerInset;
@@ -102,14 +86,19 @@ double TranscriptView::topInset() const
     return look.pt(points);
 }
 
+double TranscriptView::topInset() const
+{
+    return m_scroll->topInset();
+}
+
 double TranscriptView::bottomInset() const
 {
-    return m_theme.look().pt(m_control.composerHeight() + 28);
+    return m_scroll->bottomInset();
 }
 
 double TranscriptView::slotHeight() const
 {
-    return m_theme.look().pt(m_slot->heightPt());
+    return m_scroll->slotHeight();
 }
 
 // The width rows are laid out for: the view's own, whether or not the
@@ -130,109 +119,54 @@ double TranscriptView::columnWidthPx() const
 
 double TranscriptView::gutterPx() const
 {
-    const Look& look = m_theme.look();
-    return look.pt(Transcript::gutter(columnWidthPx() / look.scale));
+    return m_scroll->gutter();
 }
 
 double TranscriptView::contentWidthPx() const
 {
-    const Look& look = m_theme.look();
-    return std::floor(look.pt(Transcript::contentWidth(columnWidthPx() / look.scale)));
+    return m_scroll->contentWidth();
 }
 
 double TranscriptView::contentHeight() const
 {
-    return topInset() + m_heights.total() + slotHeight() + bottomInset();
+    return m_scroll->contentHeight();
 }
 
 double TranscriptView::maxTop() const
 {
-    return std::max(0.0, contentHeight() - viewport()->height());
+    return m_scroll->maxTop();
 }
 
 double TranscriptView::rowTop(qsizetype index) const
 {
-    return m_heights.top(index);
+    return m_scroll->rowTop(index);
 }
 
 std::optional<QRectF> TranscriptView::rowRect(const QString& rowId) const
 {
-    const qsizetype index = indexOf(rowId);
-    if (index < 0)
-        return std::nullopt;
-    return QRectF(gutterPx(), topInset() + rowTop(index) - m_top, contentWidthPx(), m_heights.height(index));
+    return m_scroll->rowRect(rowId);
 }
 
-void TranscriptView::setAnchorFromTop(double top)
+double TranscriptView::scrollTop() const
 {
-    m_top = top;
-    if (m_rows.isEmpty()) {
-        m_anchor.clear();
-        m_anchorOffset = top;
-        return;
-    }
-    const RowAnchor anchor = m_heights.anchorAt(top - topInset());
-    m_anchor = std::as_const(m_rows)[anchor.row].id();
-    m_anchorOffset = anchor.offset;
+    return m_scroll->top();
 }
 
-double TranscriptView::animationTarget(const ScrollAnimation& animation) const
+bool TranscriptView::pinned() const
 {
-    if (!animation.row)
-        return maxTop();
-    const qsizetype index = indexOf(*animation.row);
-    if (index < 0)
-        return m_top;
-    const double centre = topInset() + rowTop(index) + m_heights.height(index) / 2;
-    return std::clamp(centre - viewport()->height() / 2.0, 0.0, maxTop());
+    return m_scroll->pinned();
 }
 
-void TranscriptView::placeTop()
+int TranscriptView::unseen() const
 {
-    if (m_animation) {
-        const double elapsed = secondsSince(m_animation->startNs);
-        const double target = animationTarget(*m_animation);
-        if (elapsed >= m_animation->seconds) {
-            m_top = target;
-            const std::optional<QString> row = m_animation->row;
-            m_animation.reset();
-            // Held by the row it went to, so rows laid out around it later
-            // leave it where it is.
-            if (const qsizetype index = row ? indexOf(*row) : -1; index >= 0 && !m_pinned) {
-                m_anchor = *row;
-                m_anchorOffset = m_top - topInset() - rowTop(index);
-            } else if (!m_pinned) {
-                setAnchorFromTop(m_top);
-            }
-        } else {
-            const double p = m_animation->curve == ScrollAnimation::Curve::spring
-                ? transcriptSpring(elapsed)
-                : transcriptEaseInOut(elapsed / m_animation->seconds);
-            // On whole pixels while it moves, so each step can move the
-            // pixels already shown instead of painting them again.
-            m_top = std::round(m_animation->from + (target - m_animation->from) * p);
-        }
-    } else if (m_pinned) {
-        m_top = maxTop();
-    } else if (!m_anchor.isEmpty()) {
-        const qsizetype index = indexOf(m_anchor);
-        if (index >= 0)
-            m_top = topInset() + m_heights.offsetOf({index, m_anchorOffset});
-    }
-    m_top = std::clamp(m_top, 0.0, maxTop());
+    return m_scroll->unseen();
 }
 
 void TranscriptView::measureAround()
 {
-    if (m_rows.isEmpty())
-        return;
+    const double top = m_scroll->top();
     const double view = viewport()->height();
-    const double start = std::max(0.0, m_top - view - topInset());
-    const double end = m_top + 2 * view - topInset();
-    for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < end; ++i) {
-        if (!m_heights.measured(i) || !m_layouts.contains(std::as_const(m_rows)[i].id()))
-            layoutFor(i);
-    }
+    m_layouts->measureBetween(top - view - topInset(), top + 2 * view - topInset());
 }
 
 void TranscriptView::relayout(std::optional<bool> priorPinned)
@@ -242,34 +176,19 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
     if (!m_everShown && !isVisible())
         return;
     const Look& look = m_theme.look();
-    const qreal width = contentWidthPx();
-    if (width != m_layoutWidth || look.generation != m_layoutGeneration) {
-        m_layoutWidth = width;
-        m_layoutGeneration = look.generation;
-        m_heights.assign(heightsFor(0, m_rows.size()));
-    }
-    placeTop();
+    m_layouts->fitWidth();
+    m_scroll->place();
     measureAround();
-    placeTop();
+    m_scroll->place();
     measureAround();
-    placeTop();
+    m_scroll->place();
 
-    applyPinRule(priorPinned.value_or(m_pinned));
+    m_scroll->applyPinRule(priorPinned.value_or(m_scroll->pinned()));
 
     // Layouts far from the view are let go; their heights stay.
     const double view = viewport()->height();
-    if (m_layouts.size() > 400 && !m_rows.isEmpty()) {
-        QSet<QString> keep;
-        const double start = std::max(0.0, m_top - 2 * view - topInset());
-        for (qsizetype i = m_heights.rowAt(start); i < m_rows.size() && rowTop(i) < m_top + 3 * view; ++i)
-            keep.insert(std::as_const(m_rows)[i].id());
-        for (auto it = m_layouts.begin(); it != m_layouts.end();) {
-            if (keep.contains(it.key()))
-                ++it;
-            else
-                it = m_layouts.erase(it);
-        }
-    }
+    const double top = m_scroll->top();
+    m_layouts->releaseOutside(top - 2 * view - topInset(), top + 3 * view);
 
     // Setting the range can show or hide the bar, which resizes the
     // viewport and lays out again from inside here: the flag is restored,
@@ -279,13 +198,13 @@ void TranscriptView::relayout(std::optional<bool> priorPinned)
     bar->setRange(0, int(std::ceil(maxTop())));
     bar->setPageStep(int(view));
     bar->setSingleStep(look.px(20));
-    bar->setValue(int(std::round(m_top)));
+    bar->setValue(int(std::round(top)));
 
     reportFrames();
     placeWidgets();
     placeDrawings();
     placeOverlays();
-    if ((m_animation || !m_entranceStart.isEmpty() || m_litFading) && !m_frames->isActive())
+    if ((m_scroll->animating() || !m_entranceStart.isEmpty() || m_litFading) && !m_frames->isActive())
         m_frames->start();
     repaintChanged();
 }
@@ -296,10 +215,9 @@ void TranscriptView::repaintChanged()
     const ShownStep step = scrollShown(patch);
     m_entered.clear();
     const Look& shownLook = m_theme.look();
-    m_shown = Shown{m_top,         topInset(),           viewport()->size(), m_heights.changes(),
-                    m_layoutWidth, shownLook.generation, shownRows()};
-    m_relaidRows.clear();
-    m_relaidAll = false;
+    m_shown = Shown{m_scroll->top(),         topInset(),           viewport()->size(), m_layouts->heights().changes(),
+                    m_layouts->width(), shownLook.generation, shownRows()};
+    m_layouts->clearRelaid();
     // A frame that moved nothing has nothing new to show.
     if (step == ShownStep::moved || (step == ShownStep::same && m_frame))
         return;
@@ -309,8 +227,8 @@ void TranscriptView::repaintChanged()
     // A row patched alone with nothing else moved (no row, no scroll, no
     // animation): its own rectangle is painted again, or everything from
     // its top down when it grew or shrank.
-    if (patch && patch->row < m_rows.size() && m_top == patch->top && m_heights.changes() == patch->changes
-        && rowTop(patch->row) == patch->rowTop && !m_animation && m_entranceStart.isEmpty() && !m_litFading) {
+    if (patch && patch->row < m_layouts->size() && m_scroll->top() == patch->top && m_layouts->heights().changes() == patch->changes
+        && rowTop(patch->row) == patch->rowTop && !m_scroll->animating() && m_entranceStart.isEmpty() && !m_litFading) {
         viewport()->update(patchRepaint(*patch, false));
         return;
     }
@@ -323,24 +241,24 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         return ShownStep::repaint;
     const Shown& shown = *m_shown;
     const Look& look = m_theme.look();
-    if (shown.inset != topInset() || shown.size != viewport()->size() || shown.width != m_layoutWidth
+    if (shown.inset != topInset() || shown.size != viewport()->size() || shown.width != m_layouts->width()
         || shown.generation != look.generation)
         return ShownStep::repaint;
     // The rows stand where they stood, but for the patched row, which may
     // have grown at the end.
-    const bool patched = patch && !relaidMany() && patch->row < m_rows.size()
-        && patch->changesBefore == shown.changes && patch->changes == m_heights.changes()
+    const bool patched = patch && !m_layouts->relaidMany() && patch->row < m_layouts->size()
+        && patch->changesBefore == shown.changes && patch->changes == m_layouts->heights().changes()
         && rowTop(patch->row) == patch->rowTop
-        && (m_relaidRows.isEmpty() || m_relaidRows.constFirst() == std::as_const(m_rows)[patch->row].id());
+        && (m_layouts->relaidRows().isEmpty() || m_layouts->relaidRows().constFirst() == m_layouts->at(patch->row).id());
     // Rows added, or one laid out anew, with the view unmoved: what stands
     // above the first row that differs keeps its pixels.
     std::optional<double> changed;
-    if (!patched && (patch || m_relaidAll || m_heights.changes() != shown.changes || !m_relaidRows.isEmpty())) {
-        changed = patch || m_top != shown.top ? std::nullopt : changedFrom(shown);
+    if (!patched && (patch || m_layouts->relaidEvery() || m_layouts->heights().changes() != shown.changes || !m_layouts->relaidRows().isEmpty())) {
+        changed = patch || m_scroll->top() != shown.top ? std::nullopt : changedFrom(shown);
         if (!changed)
             return ShownStep::repaint;
     }
-    const double by = m_top - shown.top;
+    const double by = m_scroll->top() - shown.top;
     const int dy = int(std::lround(by));
     // A row entering is painted again each frame, and once more when it has
     // settled, where it stood and where it stands, with the rise it enters
@@ -351,8 +269,8 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         const qsizetype index = indexOf(id);
         if (index < 0)
             continue;
-        const double top = topInset() + rowTop(index) - m_top;
-        const double bottom = top + m_heights.height(index);
+        const double top = topInset() + rowTop(index) - m_scroll->top();
+        const double bottom = top + m_layouts->heights().height(index);
         const double reach = look.pt(12) + look.pt(TranscriptRow::outerSpace) + look.pt(8);
         still.append({int(std::floor(std::min(top, top + dy) - reach)),
                       int(std::ceil(std::max(bottom, bottom + dy) + reach))});
@@ -370,7 +288,7 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         if (changed) {
             // A little above the row, for what a row draws past its top.
             const double reach = look.pt(12) + look.pt(TranscriptRow::outerSpace) + look.pt(8);
-            const int top = std::max(0, int(std::floor(topInset() + *changed - m_top - reach)));
+            const int top = std::max(0, int(std::floor(topInset() + *changed - m_scroll->top() - reach)));
             viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
         }
         return ShownStep::moved;
@@ -420,16 +338,16 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
         // Below the last row lies only the ground, which the move left as
         // it was: its repaint ends a little past where the row ends now or
         // ended before, not at the view's end under the composer's glass.
-        if (patch->row == m_rows.size() - 1) {
-            const double top = topInset() + patch->rowTop - m_top;
-            const double bottom = top + std::max(m_heights.height(patch->row), patch->height) + look.pt(22);
+        if (patch->row == m_layouts->size() - 1) {
+            const double top = topInset() + patch->rowTop - m_scroll->top();
+            const double bottom = top + std::max(m_layouts->heights().height(patch->row), patch->height) + look.pt(22);
             repaint.setBottom(std::min(repaint.bottom(), int(std::ceil(bottom))));
         }
         viewport()->update(repaint);
         redrawn += repaint;
     }
     const int height = viewport()->height();
-    m_kept->stepped({shown.top, m_top, dy, QRect(0, 0, width, uncovered.top()),
+    m_kept->stepped({shown.top, m_scroll->top(), dy, QRect(0, 0, width, uncovered.top()),
                      QRect(0, uncovered.bottom() + 1, width, height - uncovered.bottom() - 1), redrawn,
                      ask | redrawn | uncovers});
     return ShownStep::moved;
@@ -438,22 +356,22 @@ TranscriptView::ShownStep TranscriptView::scrollShown(const std::optional<Patch>
 QList<TranscriptView::Shown::Row> TranscriptView::shownRows() const
 {
     QList<Shown::Row> rows;
-    if (m_rows.isEmpty() || m_heights.size() != m_rows.size())
+    if (m_layouts->rows().isEmpty() || m_layouts->heights().size() != m_layouts->size())
         return rows;
-    const double from = m_top - topInset();
+    const double from = m_scroll->top() - topInset();
     const double to = from + viewport()->height();
-    for (qsizetype i = std::max<qsizetype>(0, m_heights.rowAt(std::max(0.0, from))); i < m_rows.size(); ++i) {
+    for (qsizetype i = std::max<qsizetype>(0, m_layouts->heights().rowAt(std::max(0.0, from))); i < m_layouts->size(); ++i) {
         const double top = rowTop(i);
         if (top >= to)
             break;
-        rows.append({std::as_const(m_rows)[i].id(), top, m_heights.height(i)});
+        rows.append({m_layouts->at(i).id(), top, m_layouts->heights().height(i)});
     }
     return rows;
 }
 
 std::optional<double> TranscriptView::changedFrom(const Shown& shown) const
 {
-    if (shown.rows.isEmpty() || m_relaidAll)
+    if (shown.rows.isEmpty() || m_layouts->relaidEvery())
         return std::nullopt;
     for (const Shown::Row& was : shown.rows) {
         const qsizetype index = indexOf(was.id);
@@ -461,7 +379,7 @@ std::optional<double> TranscriptView::changedFrom(const Shown& shown) const
         if (index < 0)
             return was.top;
         const double top = rowTop(index);
-        if (top != was.top || m_heights.height(index) != was.height || m_relaidRows.contains(was.id))
+        if (top != was.top || m_layouts->heights().height(index) != was.height || m_layouts->relaidRows().contains(was.id))
             return std::min(top, was.top);
     }
     // Every row shown stands as it stood: what changed is below the last.
@@ -470,116 +388,14 @@ std::optional<double> TranscriptView::changedFrom(const Shown& shown) const
 
 QRect TranscriptView::patchRepaint(const Patch& patch, bool toEnd) const
 {
-    const double rowTop = topInset() + patch.rowTop - m_top;
-    const double height = m_heights.height(patch.row);
+    const double rowTop = topInset() + patch.rowTop - m_scroll->top();
+    const double height = m_layouts->heights().height(patch.row);
     const double bottom = toEnd || height != patch.height ? viewport()->height() : rowTop + height;
     const Look& look = m_theme.look();
     const double top = patch.unchanged > 0
         ? std::max(rowTop, rowTop + look.pt(TranscriptRow::outerSpace) + patch.unchanged - look.pt(6))
         : rowTop;
     return QRectF(0, top, viewport()->width(), bottom - top).toAlignedRect();
-}
-
-bool TranscriptView::userScrolling() const
-{
-    if (m_phase == Qt::ScrollBegin || m_phase == Qt::ScrollUpdate || m_phase == Qt::ScrollMomentum)
-        return true;
-    return m_lastUserNs >= 0 && secondsSince(m_lastUserNs) < transcriptUserWindow;
-}
-
-void TranscriptView::applyPinRule(bool priorPinned)
-{
-    const Look& look = m_theme.look();
-    const double s = look.scale;
-    const double height = contentHeight();
-    const double view = viewport()->height();
-    const Transcript::Bottom now{(height - (m_top + view)) / s, height / s, view / s, columnWidthPx() / s};
-    if (!m_hasBottom) {
-        m_hasBottom = true;
-        m_bottom = now;
-        return;
-    }
-    // A scroll to a row that ends at the end (the row was in view there, or
-    // the whole chat fits) moves nothing, yet the view is back at its end.
-    const bool rowScroll = m_animation && m_animation->row;
-    const bool backAtEnd = !m_pinned && !rowScroll && now.gap <= Transcript::pinReach;
-    if (now == m_bottom && priorPinned == m_pinned && !backAtEnd)
-        return;
-    const double clock = secondsSince(0);
-    Transcript::PinStep step =
-        Transcript::pinStep(m_bottom, now, priorPinned, userScrolling(), clock < m_resizedUntil);
-    // A scroll to a row (a jump, a find step, a thread's pending target)
-    // starts where the view stands, often at the end: rows measured or
-    // moved while it runs don't hand the view back to the end.
-    if (rowScroll && !m_pinned)
-        step.pinned = false;
-    if (step.resized)
-        m_resizedUntil = clock + Transcript::resizeQuietSeconds;
-    const Transcript::Bottom old = m_bottom;
-    m_bottom = now;
-    if (step.pinned != m_pinned) {
-        if (!step.pinned)
-            setAnchorFromTop(m_top);
-        setPinned(step.pinned);
-        placeTop();
-    }
-    if (step.pinned && step.follow == Transcript::PinStep::Follow::animated && !m_animation
-        && !m_theme.reduceMotion()) {
-        const double from = (old.height - old.container - old.gap) * s;
-        m_animation = ScrollAnimation{from, std::nullopt, m_clock.uptimeNs(),
-                                      transcriptSpringSeconds, ScrollAnimation::Curve::spring};
-        placeTop();
-    }
-    m_bottom.gap = (contentHeight() - (m_top + view)) / s;
-}
-
-void TranscriptView::setPinned(bool pinned)
-{
-    m_pinned = pinned;
-    if (pinned && m_unseen != 0) {
-        m_unseen = 0;
-        m_toEnd->setCount(0);
-    }
-    placeOverlays();
-}
-
-void TranscriptView::startScroll(std::optional<QString> row, ScrollAnimation::Curve curve)
-{
-    if (m_theme.reduceMotion()) {
-        m_animation.reset();
-        if (row) {
-            m_animation = ScrollAnimation{m_top, row, m_clock.uptimeNs(), 0, curve};
-        }
-        relayout();
-        return;
-    }
-    const double seconds = curve == ScrollAnimation::Curve::spring ? transcriptSpringSeconds : transcriptJumpSeconds;
-    m_animation = ScrollAnimation{m_top, std::move(row), m_clock.uptimeNs(), seconds, curve};
-    relayout();
-}
-
-void TranscriptView::onJump(const std::optional<QString>& rowId)
-{
-    if (!rowId)
-        return;
-    const qsizetype index = indexOf(*rowId);
-    if (index >= 0) {
-        // The target and its neighbours are laid out first, so it centres
-        // truly and nothing above moves once the scroll has begun.
-        const double reach = viewport()->height();
-        for (qsizetype i = index; i >= 0 && rowTop(index) - rowTop(i) < reach; --i)
-            layoutFor(i);
-        for (qsizetype i = index + 1; i < m_rows.size() && rowTop(i) - rowTop(index) < reach; ++i)
-            layoutFor(i);
-        relayout();
-    }
-    setAnchorFromTop(m_top);
-    setPinned(false);
-    if (index < 0) {
-        relayout();
-        return;
-    }
-    startScroll(*rowId, ScrollAnimation::Curve::easeInOut);
 }
 
 double TranscriptView::toEndProgress() const
@@ -597,20 +413,12 @@ bool TranscriptView::toEndMoving() const
 
 void TranscriptView::scrollToEnd()
 {
-    m_unseen = 0;
-    m_toEnd->setCount(0);
-    setPinned(true);
-    startScroll(std::nullopt, ScrollAnimation::Curve::spring);
+    m_scroll->scrollToEnd();
 }
 
 void TranscriptView::scrollByUser(double dy)
 {
-    m_lastUserNs = m_clock.uptimeNs();
-    m_animation.reset();
-    const bool prior = m_pinned;
-    setAnchorFromTop(std::clamp(m_top + dy, 0.0, maxTop()));
-    m_pinned = false;
-    relayout(prior);
+    m_scroll->scrollByUser(dy);
 }
 
 void TranscriptView::settle()
@@ -645,7 +453,7 @@ void TranscriptView::tick()
         const QScopedValueRollback frame(m_frame, true);
         relayout();
     }
-    if (!m_animation && m_entranceStart.isEmpty() && !m_litFading && !toEndMoving())
+    if (!m_scroll->animating() && m_entranceStart.isEmpty() && !m_litFading && !toEndMoving())
         m_frames->stop();
 }
 

@@ -4,6 +4,8 @@
 #include "app/chat/private/KeptBands.h"
 #include "app/chat/private/TimePeek.h"
 #include "app/chat/private/ToldCards.h"
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/ChatControl.h"
@@ -129,6 +131,22 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
       m_store(m_parts.rows.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId)),
       m_toldCards(std::make_unique<ToldCards>()), m_kept(std::make_unique<KeptBands>())
 {
+    m_layouts = std::make_unique<TranscriptLayouts>(
+        m_theme, m_kinds,
+        TranscriptLayouts::Reads{[this] { return m_scroll->contentWidth(); },
+                                 [this] { return m_scroll->contentWidthPt(); },
+                                 [this](qsizetype index) { return inputFor(index); },
+                                 [this] { return Transcript::entryTimes(m_parts.rows.chats.transcript(m_agentId)); }});
+    m_scroll = std::make_unique<TranscriptScroller>(
+        m_theme, m_clock, *m_layouts,
+        TranscriptScroller::Room{[this] { return double(viewport()->height()); },
+                                 [this] { return columnWidthPx(); },
+                                 [this] { return topInsetPx(); },
+                                 [this] { return m_theme.look().pt(m_control.composerHeight() + 28); },
+                                 [this] { return m_theme.look().pt(m_slot->heightPt()); }},
+        TranscriptScroller::Asks{[this](std::optional<bool> prior) { relayout(prior); },
+                                 [this] { placeOverlays(); },
+                                 [this](int unseen) { m_toEnd->setCount(unseen); }});
     setObjectName(QStringLiteral("transcript"));
     setFrameShape(QFrame::NoFrame);
     FocusRing::drawOwnRing(this);
@@ -151,7 +169,7 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
         if (index < 0)
             return;
         dropCached(rowId);
-        m_heights.forget(index);
+        m_layouts->heights().forget(index);
         relayout();
         viewport()->update();
     };
@@ -159,9 +177,10 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     connect(m_selection, &TranscriptSelection::changed, this, [this] {
         // Message texts mark their words for the selection only while one
         // is made: rows are laid out again when that flips.
-        if (m_selection->active() != m_selecting) {
-            m_selecting = m_selection->active();
-            m_selection->rows = m_selecting ? m_rows : QList<ChatRow>();
+        if (m_selection->active() != m_layouts->selecting()) {
+            const bool selecting = m_selection->active();
+            m_layouts->setSelecting(selecting);
+            m_selection->rows = selecting ? m_layouts->rows() : QList<ChatRow>();
             relayout();
             return;
         }
@@ -176,7 +195,7 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
         dropCached(rowId);
         const qsizetype index = indexOf(rowId);
         if (index >= 0) {
-            m_heights.forget(index);
+            m_layouts->heights().forget(index);
             layoutFor(index);
         }
         relayout();
@@ -200,7 +219,7 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_settingBar)
             return;
-        scrollByUser(value - m_top);
+        scrollByUser(value - m_scroll->top());
     });
     // The chat's news comes through its feed: the control's when it follows
     // this chat, else one of the view's own (a thread, a call's chat, a
@@ -241,11 +260,11 @@ TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kind
     connect(&control, &ChatControl::composerHeightChanged, this, [this] { relayout(); });
     connect(&control, &ChatControl::jumpChanged, this, [this] {
         if (m_control.jump())
-            onJump(m_control.jump()->id);
+            m_scroll->jumpTo(m_control.jump()->id);
     });
     connect(&control, &ChatControl::revealChanged, this, [this] {
         if (m_control.reveal())
-            onJump(m_control.reveal()->id);
+            m_scroll->jumpTo(m_control.reveal()->id);
     });
     auto lit = std::make_shared<std::optional<QString>>(control.lit());
     connect(&control, &ChatControl::litChanged, this, [this, lit] {
@@ -285,9 +304,9 @@ void TranscriptView::setFind(const std::optional<FindOnScreen>& find)
             dropCached(side->current->rowId);
     }
     if (!old || !find || old->needle != find->needle) {
-        for (const ChatRow& row : std::as_const(m_rows)) {
-            if ((row.is<ChatRow::Notice>() || row.is<Bubble>()) && m_layouts.remove(row.id()))
-                noteRelaid(row.id());
+        for (const ChatRow& row : m_layouts->rows()) {
+            if (row.is<ChatRow::Notice>() || row.is<Bubble>())
+                m_layouts->dropLayout(row.id());
         }
     }
     relayout();
@@ -302,32 +321,11 @@ QList<ChatRow> TranscriptView::readRows() const
 
 void TranscriptView::refreshDerived()
 {
-    m_times.reset();
+    m_layouts->resetTimes();
     // The selection reads the rows only to copy what it chose: it holds
     // them while it is made, and the view's own copy stays its own.
     if (m_selection->active())
-        m_selection->rows = m_rows;
-}
-
-QStringList TranscriptView::dropRecounted(const QHash<QString, qint64>& before)
-{
-    // A root's replies chin comes, goes or recounts with the thread's rows
-    // while the root's own row stays as it was: its layout is made again.
-    const QHash<QString, qint64>& after = m_facts.threadCounts(m_rows);
-    if (after == before)
-        return {};
-    QStringList roots;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (after.value(it.key(), -1) != it.value())
-            roots.append(it.key());
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()))
-            roots.append(it.key());
-    }
-    for (const QString& root : std::as_const(roots))
-        dropCached(root);
-    return roots;
+        m_selection->rows = m_layouts->rows();
 }
 
 QString TranscriptView::arrivalsKey() const
@@ -341,13 +339,14 @@ void TranscriptView::noteArrivalsBaseline()
         return;
     m_arrivalsNoted = true;
     m_arrivalsBrought.clear();
-    m_arrivals.note(m_rows, {}, arrivalsKey(), m_pinned, secondsSince(0));
+    m_arrivals.note(m_layouts->rows(), {}, arrivalsKey(), m_scroll->pinned(), secondsSince(0));
 }
 
 void TranscriptView::reloadRows()
 {
-    relaidAll();
-    const QString oldLast = m_rows.isEmpty() ? QString() : m_rows.constLast().id();
+    m_layouts->relaidAll();
+    const QList<ChatRow>& rows = m_layouts->rows();
+    const QString oldLast = rows.isEmpty() ? QString() : rows.constLast().id();
     const QString key = arrivalsKey();
     const bool sameChat = key == m_rowsKey;
     if (!sameChat) {
@@ -358,32 +357,26 @@ void TranscriptView::reloadRows()
         m_rowsKey = key;
         m_arrivals.restart();
         m_arrivalsNoted = false;
-    } else if (!m_rows.isEmpty()) {
+    } else if (!rows.isEmpty()) {
         noteArrivalsBaseline();
     }
     m_seriesLast.reset();
     m_seriesIdsChanged = false;
     m_patch.reset();
-    const QHash<QString, qint64> countsBefore = m_facts.threadCounts(m_rows);
+    const QHash<QString, qint64> countsBefore = m_layouts->threadCounts();
     if (sameChat)
         m_heard.settle();
-    m_rows = readRows();
-    m_facts.reset(m_rows);
+    m_layouts->assign(readRows());
     // Read again whole: any of them may be new to the arrivals.
     m_arrivalsBrought.clear();
     if (sameChat && m_arrivalsNoted) {
-        m_arrivalsBrought.reserve(m_rows.size());
-        for (const ChatRow& row : std::as_const(m_rows))
+        m_arrivalsBrought.reserve(rows.size());
+        for (const ChatRow& row : rows)
             m_arrivalsBrought.append(row.id());
     }
-    dropRecounted(countsBefore);
+    m_layouts->dropRecounted(countsBefore);
     refreshDerived();
-    // A view not laid out at its width yet guesses every row when it is.
-    const bool relaidSoon = contentWidthPx() != m_layoutWidth || m_theme.look().generation != m_layoutGeneration;
-    if (relaidSoon)
-        m_heights.assignUnguessed(m_rows.size());
-    else
-        m_heights.assign(heightsFor(0, m_rows.size()));
+    m_layouts->guessAll();
     tellArrivals(!sameChat);
     finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
 }
@@ -396,11 +389,12 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
 {
     // The rows are changed in place below.
     m_heard.settle();
-    const QHash<QString, qint64> countsBefore = m_facts.threadCounts(m_rows);
+    TranscriptLayouts& layouts = *m_layouts;
+    const QHash<QString, qint64> countsBefore = layouts.threadCounts();
     const QList<ChatRow> fresh = readRows();
-    const qsizetype held = m_rows.size();
-    bool ok = change.first >= 0 && change.count >= 0 && m_heights.size() == held;
-    const QString last = held ? m_rows.constLast().id() : QString();
+    const qsizetype held = layouts.size();
+    bool ok = change.first >= 0 && change.count >= 0 && layouts.heights().size() == held;
+    const QString last = held ? layouts.rows().constLast().id() : QString();
     switch (change.kind) {
     case RowsChange::Kind::inserted:
         ok = ok && change.first <= held && change.first + change.count <= fresh.size();
@@ -408,13 +402,9 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             noteArrivalsBaseline();
             if (!m_seriesLast)
                 m_seriesLast = last;
-            m_rows.insert(change.first, change.count, fresh[change.first]);
-            for (qsizetype i = 1; i < change.count; ++i)
-                m_rows[change.first + i] = fresh[change.first + i];
-            m_facts.inserted(m_rows, change.first, change.count);
+            layouts.insert(change.first, fresh, change.count);
             for (qsizetype i = change.first; i < change.first + change.count; ++i)
-                m_arrivalsBrought.append(std::as_const(m_rows)[i].id());
-            m_heights.insert(change.first, heightsFor(change.first, change.count));
+                m_arrivalsBrought.append(layouts.at(i).id());
             m_seriesIdsChanged = true;
         }
         break;
@@ -424,9 +414,7 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
             noteArrivalsBaseline();
             if (!m_seriesLast)
                 m_seriesLast = last;
-            m_facts.removing(m_rows, change.first, change.count);
-            m_rows.remove(change.first, change.count);
-            m_heights.remove(change.first, change.count);
+            layouts.remove(change.first, change.count);
             m_seriesIdsChanged = true;
         }
         break;
@@ -434,23 +422,17 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
         ok = ok && change.first < held && change.first < fresh.size();
         if (ok) {
             const qsizetype at = change.first;
-            const ChatRow before = std::as_const(m_rows)[at];
-            if (before.id() != fresh[at].id()) {
+            const QString& before = layouts.at(at).id();
+            const bool same = before == fresh[at].id();
+            if (!same) {
                 noteArrivalsBaseline();
                 m_seriesIdsChanged = true;
                 m_arrivalsBrought.append(fresh[at].id());
             }
             if (!m_seriesLast)
                 m_seriesLast = last;
-            if (const auto kept = m_layouts.constFind(before.id());
-                kept != m_layouts.cend() && kept->layout && before.id() == fresh[at].id())
-                m_patchedBefore = *kept;
-            else
-                m_patchedBefore.reset();
-            dropCached(before.id());
-            dropCached(fresh[at].id());
-            m_rows[at] = fresh[at];
-            m_facts.replaced(m_rows, at, before);
+            layouts.keepBefore(before, same);
+            layouts.replace(at, fresh[at]);
             m_replaced.append(at);
         }
         break;
@@ -460,13 +442,13 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
     }
     if (!ok) {
         m_replaced.clear();
-        m_patchedBefore.reset();
+        layouts.takeUnchanged({});
         reloadRows();
         return;
     }
-    if (m_rows.size() != fresh.size())
+    if (layouts.size() != fresh.size())
         return;
-    for (const QString& root : dropRecounted(countsBefore)) {
+    for (const QString& root : layouts.dropRecounted(countsBefore)) {
         if (const qsizetype at = indexOf(root); at >= 0 && !m_replaced.contains(at))
             m_replaced.append(at);
     }
@@ -475,28 +457,24 @@ void TranscriptView::onRowsChanged(const RowsChange& change)
     m_seriesLast.reset();
     refreshDerived();
     const QList<qsizetype> replaced = std::exchange(m_replaced, {});
+    VirtualRows& heights = layouts.heights();
     // One row patched alone: it is the only one painted again unless more
     // moves.
     if (replaced.size() == 1 && !idsChanged) {
         const qsizetype at = replaced.constFirst();
-        m_patch = Patch{at, m_top, rowTop(at), m_heights.height(at), 0, 0, m_heights.changes()};
+        m_patch = Patch{at, m_scroll->top(), rowTop(at), heights.height(at), 0, 0, heights.changes()};
     }
     for (const qsizetype at : replaced) {
-        const bool wasMeasured = m_heights.measured(at);
-        m_heights.setEstimate(at, heightFor(at));
+        const bool wasMeasured = heights.measured(at);
+        heights.setEstimate(at, heightFor(at));
         if (wasMeasured)
             layoutFor(at);
     }
-    const std::optional<CachedLayout> before = std::exchange(m_patchedBefore, std::nullopt);
+    // The part of the row that paints as before is left as it is.
+    const double unchanged = layouts.takeUnchanged(m_patch ? layouts.at(m_patch->row).id() : QString());
     if (m_patch) {
-        m_patch->changes = m_heights.changes();
-        // The part of the row that paints as before is left as it is.
-        const ChatRow& row = std::as_const(m_rows)[m_patch->row];
-        const auto now = m_layouts.constFind(row.id());
-        if (before && !m_selecting && now != m_layouts.cend() && now->width == before->width
-            && now->generation == before->generation && now->seams == before->seams
-            && now->selecting == before->selecting)
-            m_patch->unchanged = now->layout->unchangedAbove(*before->layout);
+        m_patch->changes = heights.changes();
+        m_patch->unchanged = unchanged;
     }
     tellArrivals(false);
     finishRowsChange(oldLast, idsChanged);
@@ -506,13 +484,13 @@ void TranscriptView::finishRowsChange(const QString& oldLast, bool idsChanged)
 {
     const double now = secondsSince(0);
     if (idsChanged) {
-        const QSet<QString> entering =
-            m_arrivals.note(m_rows, std::exchange(m_arrivalsBrought, {}), arrivalsKey(), m_pinned, now);
+        const QSet<QString> entering = m_arrivals.note(m_layouts->rows(), std::exchange(m_arrivalsBrought, {}),
+                                                       arrivalsKey(), m_scroll->pinned(), now);
         for (const QString& id : entering) {
             if (!m_enteredAt.contains(id)) {
                 m_enteredAt.insert(id, now);
                 // Stamps, dividers, exchanges and routines show at once.
-                if (const qsizetype index = indexOf(id); index >= 0 && TranscriptRow::enters(std::as_const(m_rows)[index]))
+                if (const qsizetype index = indexOf(id); index >= 0 && TranscriptRow::enters(m_layouts->at(index)))
                     m_entranceStart.insert(id, -1);
             }
         }
@@ -530,27 +508,7 @@ void TranscriptView::finishRowsChange(const QString& oldLast, bool idsChanged)
     else if (m_enteredAt.capacity() > 8 * m_enteredAt.size() + 64)
         m_enteredAt.squeeze();
     relayout();
-    afterRowsChange(oldLast);
-}
-
-void TranscriptView::afterRowsChange(const QString& oldLast)
-{
-    if (oldLast.isEmpty() || m_rows.isEmpty() || m_rows.constLast().id() == oldLast)
-        return;
-    const Transcript::NewRows news = Transcript::newRowsAfter(oldLast, m_rows);
-    if (!news.found)
-        return;
-    if (news.own) {
-        m_unseen = 0;
-        m_toEnd->setCount(0);
-        setPinned(true);
-        startScroll(std::nullopt, ScrollAnimation::Curve::spring);
-        return;
-    }
-    if (!m_pinned && news.agentMessages > 0) {
-        m_unseen += news.agentMessages;
-        m_toEnd->setCount(m_unseen);
-    }
+    m_scroll->rowsAdded(oldLast);
 }
 
 bool TranscriptView::isEntering(const QString& rowId) const
@@ -565,8 +523,8 @@ void TranscriptView::onRunFlagsChanged(const QStringList& entryIds)
     // carries its entry's id.
     for (const QString& id : entryIds) {
         dropCached(id);
-        if (const qsizetype at = indexOf(id); at >= 0 && m_heights.measured(at))
-            m_heights.setEstimate(at, heightFor(at));
+        if (const qsizetype at = indexOf(id); at >= 0 && m_layouts->heights().measured(at))
+            m_layouts->heights().setEstimate(at, heightFor(at));
     }
     relayout();
 }
@@ -578,14 +536,14 @@ void TranscriptView::onOpenThreadChanged()
         return;
     m_threadRoot = root;
     m_selection->clear();
-    m_animation.reset();
+    m_scroll->stop();
     m_enteredAt.clear();
     m_entranceStart.clear();
     // The store tells of the open thread before it lays out its rows.
     m_threadRowsAwaited = root.has_value();
     reloadRows();
     if (m_threadRowsAwaited) {
-        setPinned(true);
+        m_scroll->setPinned(true);
         relayout();
         return;
     }
@@ -600,7 +558,7 @@ void TranscriptView::landInThread()
         m_control.jumpTo(*pending);
         return;
     }
-    setPinned(true);
+    m_scroll->setPinned(true);
     relayout();
 }
 
@@ -618,40 +576,30 @@ void TranscriptView::refreshActivity()
         });
     }
     m_slot->setInput(m_agent, line);
-    const bool lineShown = line.has_value();
     const bool isGroup = m_agent && m_agent->isGroup;
-    if (isGroup != wasGroup) {
-        m_layouts.clear();
-        m_heightCache.clear();
-        relaidAll();
-        m_layoutWidth = -1;
-    }
-    if (lineShown != m_lineShown && !m_rows.isEmpty()) {
-        m_lineShown = lineShown;
-        dropCached(m_rows.constLast().id());
-        m_heights.setEstimate(m_rows.size() - 1, heightFor(m_rows.size() - 1));
-    }
-    m_lineShown = lineShown;
+    if (isGroup != wasGroup)
+        m_layouts->forgetAll();
+    m_layouts->setLineShown(line.has_value());
     relayout();
 }
 
 RowInput TranscriptView::inputFor(qsizetype index) const
 {
-    const ChatRow& row = std::as_const(m_rows)[index];
+    const TranscriptLayouts& layouts = *m_layouts;
+    const ChatRow& row = layouts.at(index);
     const QString& id = row.id();
     // Only a quote asks which bubbles the chat shows, and only of the one
     // it quotes: the row is told of that one alone.
     const Bubble* bubble = row.get<Bubble>();
     m_quotedShown.clear();
-    if (bubble && bubble->quote && bubble->replyTo && m_facts.showsBubble(m_rows, *bubble->replyTo, index - 1))
+    if (bubble && bubble->quote && bubble->replyTo && layouts.showsBubble(*bubble->replyTo, index - 1))
         m_quotedShown.insert(*bubble->replyTo);
     const RunFlags runs = m_threadRoot ? RunFlags{} : m_parts.rows.chats.runFlagsOf(m_agentId, id);
     RowInput input{row, m_agentId, m_agent && m_agent->isGroup, runs,
-                   index == m_rows.size() - 1 && m_lineShown, std::nullopt, m_threadRoot, m_quotedShown,
-                   Transcript::contentWidth(columnWidthPx() / m_theme.look().scale),
-                   m_theme.look(), std::nullopt, m_clock.now(), m_host.get(), m_selection};
+                   index == layouts.size() - 1 && layouts.lineShown(), std::nullopt, m_threadRoot, m_quotedShown,
+                   m_scroll->contentWidthPt(), m_theme.look(), std::nullopt, m_clock.now(), m_host.get(), m_selection};
     if (bubble) {
-        const QHash<QString, qint64>& counts = m_facts.threadCounts(m_rows);
+        const QHash<QString, qint64>& counts = layouts.threadCounts();
         if (const auto it = counts.constFind(id); it != counts.cend())
             input.threadCount = it.value();
     }
@@ -665,111 +613,37 @@ RowInput TranscriptView::inputFor(qsizetype index) const
 
 qsizetype TranscriptView::indexOf(const QString& rowId) const
 {
-    return m_facts.indexOf(m_rows, rowId);
-}
-
-// A thread opener folded into its root bubble takes no room.
-static bool transcriptHidden(const ChatRow& row, const RowFacts& facts, const QList<ChatRow>& rows)
-{
-    const ChatRow::Thread* thread = row.get<ChatRow::Thread>();
-    return thread && facts.threadCounts(rows).contains(thread->rootId);
+    return m_layouts->indexOf(rowId);
 }
 
 qreal TranscriptView::heightFor(qsizetype index)
 {
-    return heightsFor(index, 1).front();
-}
-
-// Rows laid out before at this width and look have their height; the rest
-// are guessed from their kind and text, nothing measured.
-std::vector<double> TranscriptView::heightsFor(qsizetype first, qsizetype count)
-{
-    std::vector<double> heights;
-    heights.reserve(size_t(count));
-    const Look& look = m_theme.look();
-    const qreal outer = 2 * look.pt(TranscriptRow::outerSpace);
-    const double width = contentWidthPx();
-    const double widthPt = Transcript::contentWidth(columnWidthPx() / look.scale);
-    const ChatRow* const rows = m_rows.constData();
-    const qsizetype last = m_rows.size() - 1;
-    // After a change of width or look no height is kept for it: the rows
-    // are guessed without a look-up each.
-    const bool anyKept = m_heightCache.anyAt(width, look.generation);
-    const bool anyOpener = !m_facts.threadCounts(m_rows).isEmpty();
-    for (qsizetype i = first; i < first + count; ++i) {
-        const ChatRow& row = rows[i];
-        if (anyOpener && transcriptHidden(row, m_facts, m_rows)) {
-            heights.push_back(0);
-            continue;
-        }
-        if (anyKept) {
-            const bool seams = i == last && m_lineShown;
-            if (const std::optional<double> kept = m_heightCache.find(row.id(), width, look.generation, seams)) {
-                heights.push_back(*kept + outer);
-                continue;
-            }
-        }
-        heights.push_back(look.pt(m_kinds.kind(row).guessPt(row, widthPt)) + outer);
-    }
-    return heights;
+    return m_layouts->heightFor(index);
 }
 
 const RowLayout* TranscriptView::layoutFor(qsizetype index)
 {
-    const ChatRow& row = std::as_const(m_rows)[index];
-    if (transcriptHidden(row, m_facts, m_rows))
-        return nullptr;
-    const Look& look = m_theme.look();
-    const qreal width = contentWidthPx();
-    const bool seams = index == m_rows.size() - 1 && m_lineShown;
-    const QString& id = row.id();
-    auto it = m_layouts.find(id);
-    if (it == m_layouts.end() || it->width != width || it->generation != look.generation || it->seams != seams
-        || it->selecting != m_selecting) {
-        std::shared_ptr<RowLayout> layout = m_kinds.kind(row).layout(inputFor(index));
-        ++m_layoutCount;
-        if (!layout)
-            return nullptr;
-        it = m_layouts.insert(id, CachedLayout{std::move(layout), width, look.generation, seams, m_selecting});
-        noteRelaid(id);
-        m_heightCache.put(id, it->layout->height(), width, look.generation, seams);
-    }
-    m_heights.setMeasured(index, it->layout->height() + 2 * look.pt(TranscriptRow::outerSpace));
-    return it->layout.get();
+    return m_layouts->layoutFor(index);
 }
 
 void TranscriptView::dropCached(const QString& rowId)
 {
-    m_layouts.remove(rowId);
-    m_heightCache.remove(rowId);
-    noteRelaid(rowId);
-}
-
-void TranscriptView::noteRelaid(const QString& rowId)
-{
-    // Rows laid out as they paint are painted as laid out.
-    if (m_painting)
-        return;
-    if (!m_relaidAll && !m_relaidRows.contains(rowId)) {
-        if (m_relaidRows.size() < 8)
-            m_relaidRows.append(rowId);
-        else
-            m_relaidAll = true;
-    }
-}
-
-void TranscriptView::relaidAll()
-{
-    m_relaidAll = true;
+    m_layouts->dropCached(rowId);
 }
 
 std::optional<double> TranscriptView::rowTime(qsizetype index) const
 {
-    if (index < 0 || index >= m_rows.size())
-        return std::nullopt;
-    if (!m_times)
-        m_times = Transcript::entryTimes(m_parts.rows.chats.transcript(m_agentId));
-    return Transcript::rowTime(std::as_const(m_rows)[index], *m_times);
+    return m_layouts->rowTime(index);
+}
+
+const QList<ChatRow>& TranscriptView::rows() const
+{
+    return m_layouts->rows();
+}
+
+qsizetype TranscriptView::layoutCount() const
+{
+    return m_layouts->layoutCount();
 }
 
 QString TranscriptView::rowAccessibleText(const QString& rowId)

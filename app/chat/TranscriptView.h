@@ -37,6 +37,8 @@ class KeptBands;
 class PeekCatcher;
 class Theme;
 class ToldCards;
+class TranscriptLayouts;
+class TranscriptScroller;
 class TranscriptSelection;
 
 // What find in chat hands the transcript: the lower-cased query and the
@@ -103,8 +105,8 @@ public:
     const std::optional<QString>& threadRoot() const { return m_threadRoot; }
     void setFind(const std::optional<FindOnScreen>& find);
 
-    bool pinned() const { return m_pinned; }
-    int unseen() const { return m_unseen; }
+    bool pinned() const;
+    int unseen() const;
     ToEndButton* toEndButton() const { return m_toEnd; }
     ActivitySlot* activitySlot() const { return m_slot; }
     // The chat's selection across messages: a drag over the rows makes it,
@@ -116,9 +118,9 @@ public:
     // For tests and benchmarks: the scroll top and content height (pixels),
     // how many rows were laid out so far, which rows are entering, where a
     // row stands in the viewport, and the widget shown for a row.
-    double scrollTop() const { return m_top; }
+    double scrollTop() const;
     double contentHeight() const;
-    qsizetype layoutCount() const { return m_layoutCount; }
+    qsizetype layoutCount() const;
     bool isEntering(const QString& rowId) const;
     std::optional<QRectF> rowRect(const QString& rowId) const;
     QWidget* rowWidget(const QString& rowId) const { return m_rowWidgets.value(rowId); }
@@ -128,7 +130,7 @@ public:
     const RowLayout* rowLayout(const QString& rowId);
     // Where a painted row's content stands in the viewport.
     std::optional<QRectF> rowContentRect(const QString& rowId);
-    const QList<ChatRow>& rows() const { return m_rows; }
+    const QList<ChatRow>& rows() const;
     // Lays out what is due and brings animations to the clock's now.
     void settle();
     // Scrolls by a distance in pixels as the user would (wheel, bar).
@@ -177,21 +179,6 @@ private:
     // A card's controls that Tab stops at, in the order it goes.
     static QList<QWidget*> cardStops(QWidget* card);
 
-    struct CachedLayout {
-        std::shared_ptr<RowLayout> layout;
-        qreal width = 0;
-        quint64 generation = 0;
-        bool seams = false;
-        bool selecting = false;
-    };
-    struct ScrollAnimation {
-        enum class Curve { spring, easeInOut };
-        double from = 0;
-        std::optional<QString> row;
-        qint64 startNs = 0;
-        double seconds = 0.3;
-        Curve curve = Curve::spring;
-    };
 
     // A row replaced alone, with the geometry from before, so that only
     // what it covers is painted again.
@@ -229,11 +216,7 @@ private:
     void reloadRows();
     void onRowsChanged(const RowsChange& change);
     void finishRowsChange(const QString& oldLastId, bool idsChanged);
-    void afterRowsChange(const QString& oldLastId);
     void refreshDerived();
-    // Drops the layouts of the roots whose reply count differs from
-    // `before`; their ids.
-    QStringList dropRecounted(const QHash<QString, qint64>& before);
     // Tells the arrivals what the chat shows before its first change.
     void noteArrivalsBaseline();
     QString arrivalsKey() const;
@@ -250,14 +233,12 @@ private:
     void noteAgentLooks(const std::optional<QString>& id);
     RowInput inputFor(qsizetype index) const;
     qreal heightFor(qsizetype index);
-    std::vector<double> heightsFor(qsizetype first, qsizetype count);
     const RowLayout* layoutFor(qsizetype index);
     void dropCached(const QString& rowId);
-    // Every row's layout may have changed since the last repaint.
-    void relaidAll();
     qsizetype indexOf(const QString& rowId) const;
 
     // Geometry.
+    double topInsetPx() const;
     double topInset() const;
     double bottomInset() const;
     double slotHeight() const;
@@ -284,24 +265,13 @@ private:
     // their line) to the row's end, or to the view's when it grew or
     // shrank or `toEnd`.
     QRect patchRepaint(const Patch& patch, bool toEnd) const;
-    // A row's layout was made anew or dropped outside a paint.
-    void noteRelaid(const QString& rowId);
-    void placeTop();
     void measureAround();
     void placeWidgets();
     void placeDrawings();
     void placeEntrance(QWidget* widget, const ChatRow& row, QSizeF size);
     void placeOverlays();
     void reportFrames();
-    QPointF wordsPoint(QPointF viewportPoint) const;
-    void setAnchorFromTop(double top);
-    void applyPinRule(bool priorPinned);
-    void setPinned(bool pinned);
-    void startScroll(std::optional<QString> row, ScrollAnimation::Curve curve);
-    double animationTarget(const ScrollAnimation& animation) const;
     double secondsSince(qint64 ns) const;
-    bool userScrolling() const;
-    void onJump(const std::optional<QString>& rowId);
     // The jump-to-latest button's spring, 0 gone to 1 shown.
     double toEndProgress() const;
     bool toEndMoving() const;
@@ -364,44 +334,20 @@ private:
     std::optional<QString> m_threadRoot;
     std::optional<FindOnScreen> m_find;
 
-    QList<ChatRow> m_rows;
-    // Row heights, measured near the view and estimated elsewhere.
-    VirtualRows m_heights;
-    // Row heights by id, for the width and look they were laid out at; the
-    // variant is whether the row joins the activity line below it.
-    HeightCache m_heightCache;
-    QHash<QString, CachedLayout> m_layouts;
-    RowFacts m_facts;
+    // The rows with their heights and layouts, and where they stand.
+    std::unique_ptr<TranscriptLayouts> m_layouts;
+    std::unique_ptr<TranscriptScroller> m_scroll;
     // The bubble a row's quote names, when the chat shows it: what a row's
     // input tells it of the bubbles shown, while the input is in use.
     mutable QSet<QString> m_quotedShown;
-    mutable std::optional<QHash<QString, double>> m_times;
     std::optional<Agent> m_agent;
     // How each agent of the roster looks, by id (see noteAgentLooks).
     QHash<QString, size_t> m_agentLooks;
-    bool m_lineShown = false;
-    qreal m_layoutWidth = -1;
     bool m_everShown = false;
-    quint64 m_layoutGeneration = 0;
-    qsizetype m_layoutCount = 0;
-
-    // Position: the row the view is held by (an id, since rows come and go
-    // above it) and how far into it the top stands.
-    QString m_anchor;
-    double m_anchorOffset = 0;
-    bool m_pinned = true;
-    double m_top = 0;
     // The column's width and the view's size it was worked out for.
     mutable QSize m_columnFor;
     mutable double m_column = 0;
-    std::optional<ScrollAnimation> m_animation;
-    Transcript::Bottom m_bottom;
-    bool m_hasBottom = false;
-    double m_resizedUntil = -1;
-    qint64 m_lastUserNs = -1;
-    Qt::ScrollPhase m_phase = Qt::NoScrollPhase;
     bool m_settingBar = false;
-    int m_unseen = 0;
     double m_toEndFrom = 0;
     double m_toEndTo = 0;
     qint64 m_toEndStart = 0;
@@ -422,17 +368,9 @@ private:
     bool m_seriesIdsChanged = false;
     std::optional<Patch> m_patch;
     std::optional<Shown> m_shown;
-    // The rows whose layout changed since the last repaint, while they are
-    // a few; past that, or when every row's may have, all of them.
-    QStringList m_relaidRows;
-    bool m_relaidAll = false;
-    bool relaidMany() const { return m_relaidAll || m_relaidRows.size() > 1; }
-    bool m_painting = false;
     // The relayout is an animation's frame (or a settle), which repaints
     // only what it changed.
     bool m_frame = false;
-    // The layout a row replaced in place had, while its change is applied.
-    std::optional<CachedLayout> m_patchedBefore;
     QHash<QString, double> m_enteredAt;
     QList<qsizetype> m_replaced;
     QHash<QString, qint64> m_entranceStart;
@@ -444,7 +382,6 @@ private:
     // The selection across messages, and the press a drag starts from (in
     // its coordinates: the scrolled column, below the top inset).
     TranscriptSelection* m_selection = nullptr;
-    bool m_selecting = false;
     std::optional<QPointF> m_press;
     bool m_dragging = false;
 
