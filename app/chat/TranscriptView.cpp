@@ -1,294 +1,48 @@
 #include "app/chat/TranscriptView.h"
 
 #include "app/chat/private/ActivitySlot.h"
-#include "app/chat/private/KeptBands.h"
+#include "app/chat/private/MessageMenu.h"
 #include "app/chat/private/TimePeek.h"
-#include "app/chat/private/ToldCards.h"
+#include "app/chat/private/TranscriptFollower.h"
+#include "app/chat/private/TranscriptInput.h"
 #include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptPainter.h"
+#include "app/chat/private/TranscriptReader.h"
 #include "app/chat/private/TranscriptScroller.h"
+#include "app/chat/private/TranscriptWidgets.h"
 #include "app/render/DrawingSlots.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/state/ChatControl.h"
-#include "app/state/ChatFeed.h"
-#include "app/state/KeyHooks.h"
-#include "app/ui/AccessibleList.h"
-#include "app/ui/Controls.h"
-#include "app/ui/FocusReturn.h"
-#include "app/ui/FocusRing.h"
 #include "app/ui/FrameTicks.h"
-#include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
-#include "app/ui/ThumbScrollBar.h"
 #include "core/agents/ActivityLine.h"
 #include "core/base/Clock.h"
-#include "core/common/ChatCalendar.h"
-#include "core/common/DateWording.h"
 #include "core/localexec/LocalAsk.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ChatBook.h"
 #include "core/store/ComputerStore.h"
-#include "core/transcript/RowWording.h"
 
-#include <QLocale>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPainterPath>
+#include <QContextMenuEvent>
+#include <QHideEvent>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QWheelEvent>
 
-#include <algorithm>
 #include <cmath>
 
-// The view's rows: the button to the end, the view's making, and its copy
-// of the rows following the store's changes. Where the rows stand and how
-// the view scrolls is in TranscriptScroll.cpp, placing and painting them in
-// TranscriptPaint.cpp, the pointer in TranscriptInput.cpp.
+// The view: its events handed to its parts, laying out, and the chat's own
+// state the rows are laid out from. The parts are made and wired to the
+// chat in TranscriptWiring.cpp.
 
 namespace pelmar {
 
-// --- ToEndButton ------------------------------------------------------------
+namespace {
 
-ToEndButton::ToEndButton(Theme& theme, QWidget* parent) : QAbstractButton(parent), m_theme(theme)
-{
-    setObjectName(QStringLiteral("toEndButton"));
-    setHandCursor(this);
-    setToolTip(tr("Jump to latest"));
-    setAccessibleName(tr("Jump to latest"));
-    connect(&theme, &Theme::lookChanged, this, [this] {
-        updateGeometry();
-        update();
-    });
-}
+// Wheel notches move three lines of 20 pt.
+constexpr double transcriptWheelNotch = 60;
 
-void ToEndButton::setCount(int count)
-{
-    if (m_count == count)
-        return;
-    m_count = count;
-    setAccessibleDescription(accessibleValue());
-    update();
-}
-
-QString ToEndButton::accessibleValue() const
-{
-    return Transcript::unseenWords(m_count);
-}
-
-void ToEndButton::setLook(const Transcript::ToEndLook& look)
-{
-    if (m_look == look)
-        return;
-    m_look = look;
-    update();
-}
-
-QSize ToEndButton::sizeHint() const
-{
-    const Look& look = m_theme.look();
-    // Room for the badge that stands out of the disc's corner.
-    return {look.px(36 + 12), look.px(36 + 8)};
-}
-
-void ToEndButton::paintEvent(QPaintEvent*)
-{
-    const Look& look = m_theme.look();
-    if (m_look.opacity <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc(0, look.pt(8), look.pt(36), look.pt(36));
-    // Coming and going, it fades and grows from 0.6 about the disc's centre.
-    painter.setOpacity(m_look.opacity);
-    painter.translate(disc.center());
-    painter.scale(m_look.scale, m_look.scale);
-    painter.translate(-disc.center());
-    QPainterPath circle;
-    circle.addEllipse(disc);
-    paintGlassSurface(painter, circle, look);
-    const qreal symbol = look.pt(14);
-    Icons::paint(painter, QRectF(disc.center().x() - symbol / 2, disc.center().y() - symbol / 2, symbol, symbol),
-                 u"chevron.down", look.symbolInk());
-    if (m_count <= 0)
-        return;
-    const QString text = QLocale().toString(m_count);
-    const QFont font = look.font(11, QFont::DemiBold);
-    const QFontMetricsF metrics(font);
-    const qreal w = std::max(look.pt(18), metrics.horizontalAdvance(text) + look.pt(10));
-    const qreal h = look.pt(18);
-    const QRectF badge(disc.right() + look.pt(4) - w, disc.top() - look.pt(4) - h / 2 + look.pt(4), w, h);
-    QPainterPath capsule;
-    capsule.addRoundedRect(badge, h / 2, h / 2);
-    painter.fillPath(capsule, look.accentFill());
-    painter.setFont(font);
-    painter.setPen(look.yoursText);
-    painter.drawText(badge, Qt::AlignCenter, text);
-}
-
-// --- TranscriptView ---------------------------------------------------------
-
-TranscriptView::TranscriptView(TranscriptParts parts, const TranscriptRows& kinds, ChatControl& control,
-                               QString agentId, QWidget* parent)
-    : QAbstractScrollArea(parent), m_parts(std::move(parts)), m_theme(m_parts.rows.theme), m_clock(m_parts.rows.clock),
-      m_store(m_parts.rows.store), m_control(control), m_kinds(kinds), m_agentId(std::move(agentId)),
-      m_toldCards(std::make_unique<ToldCards>()), m_kept(std::make_unique<KeptBands>())
-{
-    m_layouts = std::make_unique<TranscriptLayouts>(
-        m_theme, m_kinds,
-        TranscriptLayouts::Reads{[this] { return m_scroll->contentWidth(); },
-                                 [this] { return m_scroll->contentWidthPt(); },
-                                 [this](qsizetype index) { return inputFor(index); },
-                                 [this] { return Transcript::entryTimes(m_parts.rows.chats.transcript(m_agentId)); }});
-    m_scroll = std::make_unique<TranscriptScroller>(
-        m_theme, m_clock, *m_layouts,
-        TranscriptScroller::Room{[this] { return double(viewport()->height()); },
-                                 [this] { return columnWidthPx(); },
-                                 [this] { return topInsetPx(); },
-                                 [this] { return m_theme.look().pt(m_control.composerHeight() + 28); },
-                                 [this] { return m_theme.look().pt(m_slot->heightPt()); }},
-        TranscriptScroller::Asks{[this](std::optional<bool> prior) { relayout(prior); },
-                                 [this] { placeOverlays(); },
-                                 [this](int unseen) { m_toEnd->setCount(unseen); }});
-    setObjectName(QStringLiteral("transcript"));
-    setFrameShape(QFrame::NoFrame);
-    FocusRing::drawOwnRing(this);
-    // Closing a viewer opened from a row gives the keyboard back to the
-    // row when the keys had brought it there, and to the composer after a
-    // click.
-    FocusReturn::markReturnByKeysOnly(this);
-    AccessibleList::install();
-    followKeyboardIntoRows();
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBar(new ThumbScrollBar(Qt::Vertical, this));
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
-    // Every paint fills what it paints: the view's own pixels can be moved
-    // when it scrolls.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_host = std::make_unique<RowHost>(RowHost{m_parts.rows, control, {}, this, {}, {}, {}, {}});
-    m_host->remeasure = [this](const QString& rowId) {
-        const qsizetype index = indexOf(rowId);
-        if (index < 0)
-            return;
-        dropCached(rowId);
-        m_layouts->heights().forget(index);
-        relayout();
-        viewport()->update();
-    };
-    m_selection = new TranscriptSelection(this);
-    connect(m_selection, &TranscriptSelection::changed, this, [this] {
-        // Message texts mark their words for the selection only while one
-        // is made: rows are laid out again when that flips.
-        if (m_selection->active() != m_layouts->selecting()) {
-            const bool selecting = m_selection->active();
-            m_layouts->setSelecting(selecting);
-            m_selection->rows = selecting ? m_layouts->rows() : QList<ChatRow>();
-            relayout();
-            return;
-        }
-        viewport()->update();
-    });
-    // The window's Ctrl+C copies whichever transcript's selection is the
-    // current one.
-    m_parts.keys.copyTranscriptSelection = [](QWidget* focus) {
-        return TranscriptSelection::copyCurrent(focus);
-    };
-    m_host->relayoutRow = [this](const QString& rowId) {
-        dropCached(rowId);
-        const qsizetype index = indexOf(rowId);
-        if (index >= 0) {
-            m_layouts->heights().forget(index);
-            layoutFor(index);
-        }
-        relayout();
-    };
-    viewport()->setMouseTracking(true);
-
-    // Rows lay their drawings out at the heights the pages report and
-    // paint their pictures; a drawing that failed goes back to its text.
-    m_drawings = new DrawingSlots(viewport(), this);
-    m_host->drawings = &m_drawings->memory();
-    connect(m_drawings, &DrawingSlots::settled, this, [this](const QString& rowId) { m_host->relayoutRow(rowId); });
-    connect(m_drawings, &DrawingSlots::drawn, viewport(), qOverload<>(&QWidget::update));
-    m_slot = new ActivitySlot(m_parts.activity, viewport());
-    m_toEnd = new ToEndButton(m_theme, viewport());
-    m_toEnd->hide();
-    connect(m_toEnd, &QAbstractButton::clicked, this, &TranscriptView::scrollToEnd);
-    m_peek = new PeekCatcher(m_parts.peek, control, this);
-    m_frames = new FrameTicks(this);
-    connect(m_frames, &FrameTicks::frame, this, &TranscriptView::tick);
-
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_settingBar)
-            return;
-        scrollByUser(value - m_scroll->top());
-    });
-    // The chat's news comes through its feed: the control's when it follows
-    // this chat, else one of the view's own (a thread, a call's chat, a
-    // view made alone).
-    ChatFeed* feed = control.feed();
-    if (!feed || feed->chatId() != m_agentId || feed->store() != &m_store)
-        feed = new ChatFeed(m_store, m_agentId, this);
-    connect(feed, &ChatFeed::rowsChanged, this, [this](const RowsChange& change) {
-        if (!m_threadRoot)
-            onRowsChanged(change);
-    });
-    connect(feed, &ChatFeed::threadRowsChanged, this, [this] {
-        if (!m_threadRoot)
-            return;
-        if (!std::exchange(m_threadRowsAwaited, false)) {
-            onRowsChanged(RowsChange::reset());
-            return;
-        }
-        // The thread's first rows: read as a thread just opened.
-        m_rowsKey.clear();
-        reloadRows();
-        landInThread();
-    });
-    connect(feed, &ChatFeed::runFlagsChanged, this, [this](const QStringList& entryIds) {
-        if (!m_threadRoot)
-            onRunFlagsChanged(entryIds);
-    });
-    connect(feed, &ChatFeed::openThreadChanged, this, &TranscriptView::onOpenThreadChanged);
-    noteAgentLooks(std::nullopt);
-    m_parts.rows.roster.onAgentChanged(this, [this](const QString& id) { noteAgentLooks(id); });
-    m_parts.rows.roster.onAgentsChanged(this, [this] { noteAgentLooks(std::nullopt); });
-    connect(feed, &ChatFeed::agentChanged, this, &TranscriptView::refreshActivity);
-    connect(feed, &ChatFeed::agentsChanged, this, &TranscriptView::refreshActivity);
-    connect(feed, &ChatFeed::stepChanged, this, &TranscriptView::refreshActivity);
-    connect(feed, &ChatFeed::localAskChanged, this, &TranscriptView::refreshActivity);
-    m_parts.rows.computers.onComputersChanged(this, [this] { relayout(); });
-    connect(&control, &ChatControl::bannerHeightChanged, this, [this] { relayout(); });
-    connect(&control, &ChatControl::composerHeightChanged, this, [this] { relayout(); });
-    connect(&control, &ChatControl::jumpChanged, this, [this] {
-        if (m_control.jump())
-            m_scroll->jumpTo(m_control.jump()->id);
-    });
-    connect(&control, &ChatControl::revealChanged, this, [this] {
-        if (m_control.reveal())
-            m_scroll->jumpTo(m_control.reveal()->id);
-    });
-    auto lit = std::make_shared<std::optional<QString>>(control.lit());
-    connect(&control, &ChatControl::litChanged, this, [this, lit] {
-        if (!m_control.lit() && *lit) {
-            m_litFading = *lit;
-            m_litFadeStart = m_clock.uptimeNs();
-            m_frames->start();
-        } else if (m_control.lit()) {
-            m_litFading.reset();
-        }
-        *lit = m_control.lit();
-        viewport()->update();
-    });
-    connect(m_peek, &PeekCatcher::moved, this, [this] {
-        placeWidgets();
-        viewport()->update();
-    });
-    connect(m_slot, &ActivitySlot::heightChanged, this, [this] { relayout(); });
-    connect(&m_theme, &Theme::lookChanged, this, [this] { relayout(); });
-
-    m_threadRoot = m_parts.rows.chats.openThread(m_agentId);
-    reloadRows();
-    refreshActivity();
-}
+} // namespace
 
 TranscriptView::~TranscriptView() = default;
 
@@ -301,7 +55,7 @@ void TranscriptView::setFind(const std::optional<FindOnScreen>& find)
     // Only the rows the marks touch are laid out again.
     for (const std::optional<FindOnScreen>& side : {old, find}) {
         if (side && side->current)
-            dropCached(side->current->rowId);
+            m_layouts->dropCached(side->current->rowId);
     }
     if (!old || !find || old->needle != find->needle) {
         for (const ChatRow& row : m_layouts->rows()) {
@@ -311,8 +65,6 @@ void TranscriptView::setFind(const std::optional<FindOnScreen>& find)
     }
     relayout();
 }
-
-// --- Rows -------------------------------------------------------------------
 
 QList<ChatRow> TranscriptView::readRows() const
 {
@@ -328,207 +80,6 @@ void TranscriptView::refreshDerived()
         m_selection->rows = m_layouts->rows();
 }
 
-QString TranscriptView::arrivalsKey() const
-{
-    return Transcript::arrivalKey(m_agentId, m_threadRoot);
-}
-
-void TranscriptView::noteArrivalsBaseline()
-{
-    if (m_arrivalsNoted)
-        return;
-    m_arrivalsNoted = true;
-    m_arrivalsBrought.clear();
-    m_arrivals.note(m_layouts->rows(), {}, arrivalsKey(), m_scroll->pinned(), secondsSince(0));
-}
-
-void TranscriptView::reloadRows()
-{
-    m_layouts->relaidAll();
-    const QList<ChatRow>& rows = m_layouts->rows();
-    const QString oldLast = rows.isEmpty() ? QString() : rows.constLast().id();
-    const QString key = arrivalsKey();
-    const bool sameChat = key == m_rowsKey;
-    if (!sameChat) {
-        // The row under the pointer goes with the list it was in, though
-        // the next may show it too (a thread shows its first message).
-        leaveRow();
-        // Another chat or thread: its rows count as seen once it changes.
-        m_rowsKey = key;
-        m_arrivals.restart();
-        m_arrivalsNoted = false;
-    } else if (!rows.isEmpty()) {
-        noteArrivalsBaseline();
-    }
-    m_seriesLast.reset();
-    m_seriesIdsChanged = false;
-    m_patch.reset();
-    const QHash<QString, qint64> countsBefore = m_layouts->threadCounts();
-    if (sameChat)
-        m_heard.settle();
-    m_layouts->assign(readRows());
-    // Read again whole: any of them may be new to the arrivals.
-    m_arrivalsBrought.clear();
-    if (sameChat && m_arrivalsNoted) {
-        m_arrivalsBrought.reserve(rows.size());
-        for (const ChatRow& row : rows)
-            m_arrivalsBrought.append(row.id());
-    }
-    m_layouts->dropRecounted(countsBefore);
-    refreshDerived();
-    m_layouts->guessAll();
-    tellArrivals(!sameChat);
-    finishRowsChange(oldLast, sameChat && m_arrivalsNoted);
-}
-
-// The store announces a rebuild as a series of changes after its list is
-// already the new one: the view's own rows and heights follow each change
-// in place, rows taken from the store's list by the change's range, and the
-// series ends once the two lists line up again.
-void TranscriptView::onRowsChanged(const RowsChange& change)
-{
-    // The rows are changed in place below.
-    m_heard.settle();
-    TranscriptLayouts& layouts = *m_layouts;
-    const QHash<QString, qint64> countsBefore = layouts.threadCounts();
-    const QList<ChatRow> fresh = readRows();
-    const qsizetype held = layouts.size();
-    bool ok = change.first >= 0 && change.count >= 0 && layouts.heights().size() == held;
-    const QString last = held ? layouts.rows().constLast().id() : QString();
-    switch (change.kind) {
-    case RowsChange::Kind::inserted:
-        ok = ok && change.first <= held && change.first + change.count <= fresh.size();
-        if (ok && change.count > 0) {
-            noteArrivalsBaseline();
-            if (!m_seriesLast)
-                m_seriesLast = last;
-            layouts.insert(change.first, fresh, change.count);
-            for (qsizetype i = change.first; i < change.first + change.count; ++i)
-                m_arrivalsBrought.append(layouts.at(i).id());
-            m_seriesIdsChanged = true;
-        }
-        break;
-    case RowsChange::Kind::removed:
-        ok = ok && change.first + change.count <= held;
-        if (ok && change.count > 0) {
-            noteArrivalsBaseline();
-            if (!m_seriesLast)
-                m_seriesLast = last;
-            layouts.remove(change.first, change.count);
-            m_seriesIdsChanged = true;
-        }
-        break;
-    case RowsChange::Kind::replaced:
-        ok = ok && change.first < held && change.first < fresh.size();
-        if (ok) {
-            const qsizetype at = change.first;
-            const QString& before = layouts.at(at).id();
-            const bool same = before == fresh[at].id();
-            if (!same) {
-                noteArrivalsBaseline();
-                m_seriesIdsChanged = true;
-                m_arrivalsBrought.append(fresh[at].id());
-            }
-            if (!m_seriesLast)
-                m_seriesLast = last;
-            layouts.keepBefore(before, same);
-            layouts.replace(at, fresh[at]);
-            m_replaced.append(at);
-        }
-        break;
-    case RowsChange::Kind::reset:
-        ok = false;
-        break;
-    }
-    if (!ok) {
-        m_replaced.clear();
-        layouts.takeUnchanged({});
-        reloadRows();
-        return;
-    }
-    if (layouts.size() != fresh.size())
-        return;
-    for (const QString& root : layouts.dropRecounted(countsBefore)) {
-        if (const qsizetype at = indexOf(root); at >= 0 && !m_replaced.contains(at))
-            m_replaced.append(at);
-    }
-    const QString oldLast = m_seriesLast.value_or(last);
-    const bool idsChanged = std::exchange(m_seriesIdsChanged, false);
-    m_seriesLast.reset();
-    refreshDerived();
-    const QList<qsizetype> replaced = std::exchange(m_replaced, {});
-    VirtualRows& heights = layouts.heights();
-    // One row patched alone: it is the only one painted again unless more
-    // moves.
-    if (replaced.size() == 1 && !idsChanged) {
-        const qsizetype at = replaced.constFirst();
-        m_patch = Patch{at, m_scroll->top(), rowTop(at), heights.height(at), 0, 0, heights.changes()};
-    }
-    for (const qsizetype at : replaced) {
-        const bool wasMeasured = heights.measured(at);
-        heights.setEstimate(at, heightFor(at));
-        if (wasMeasured)
-            layoutFor(at);
-    }
-    // The part of the row that paints as before is left as it is.
-    const double unchanged = layouts.takeUnchanged(m_patch ? layouts.at(m_patch->row).id() : QString());
-    if (m_patch) {
-        m_patch->changes = heights.changes();
-        m_patch->unchanged = unchanged;
-    }
-    tellArrivals(false);
-    finishRowsChange(oldLast, idsChanged);
-}
-
-void TranscriptView::finishRowsChange(const QString& oldLast, bool idsChanged)
-{
-    const double now = secondsSince(0);
-    if (idsChanged) {
-        const QSet<QString> entering = m_arrivals.note(m_layouts->rows(), std::exchange(m_arrivalsBrought, {}),
-                                                       arrivalsKey(), m_scroll->pinned(), now);
-        for (const QString& id : entering) {
-            if (!m_enteredAt.contains(id)) {
-                m_enteredAt.insert(id, now);
-                // Stamps, dividers, exchanges and routines show at once.
-                if (const qsizetype index = indexOf(id); index >= 0 && TranscriptRow::enters(m_layouts->at(index)))
-                    m_entranceStart.insert(id, -1);
-            }
-        }
-    }
-    for (auto it = m_enteredAt.begin(); it != m_enteredAt.end();) {
-        if (now - it.value() < Transcript::enteringSeconds)
-            ++it;
-        else
-            it = m_enteredAt.erase(it);
-    }
-    // Walked on every change: the room of a chat's worth of rows that
-    // entered at once goes with them.
-    if (m_enteredAt.isEmpty())
-        m_enteredAt = {};
-    else if (m_enteredAt.capacity() > 8 * m_enteredAt.size() + 64)
-        m_enteredAt.squeeze();
-    relayout();
-    m_scroll->rowsAdded(oldLast);
-}
-
-bool TranscriptView::isEntering(const QString& rowId) const
-{
-    const auto it = m_enteredAt.constFind(rowId);
-    return it != m_enteredAt.cend() && secondsSince(0) - it.value() < Transcript::enteringSeconds;
-}
-
-void TranscriptView::onRunFlagsChanged(const QStringList& entryIds)
-{
-    // Only the rows whose flags changed are laid out again: a bubble's row
-    // carries its entry's id.
-    for (const QString& id : entryIds) {
-        dropCached(id);
-        if (const qsizetype at = indexOf(id); at >= 0 && m_layouts->heights().measured(at))
-            m_layouts->heights().setEstimate(at, heightFor(at));
-    }
-    relayout();
-}
-
 void TranscriptView::onOpenThreadChanged()
 {
     const std::optional<QString> root = m_parts.rows.chats.openThread(m_agentId);
@@ -537,11 +88,10 @@ void TranscriptView::onOpenThreadChanged()
     m_threadRoot = root;
     m_selection->clear();
     m_scroll->stop();
-    m_enteredAt.clear();
-    m_entranceStart.clear();
+    m_painter->clearEntrances();
     // The store tells of the open thread before it lays out its rows.
     m_threadRowsAwaited = root.has_value();
-    reloadRows();
+    m_follower->reload();
     if (m_threadRowsAwaited) {
         m_scroll->setPinned(true);
         relayout();
@@ -554,7 +104,7 @@ void TranscriptView::landInThread()
 {
     const std::optional<QString> pending = m_control.jumpAfterThread();
     m_control.setJumpAfterThread(std::nullopt);
-    if (pending && indexOf(*pending) >= 0) {
+    if (pending && m_layouts->indexOf(*pending) >= 0) {
         m_control.jumpTo(*pending);
         return;
     }
@@ -611,44 +161,245 @@ RowInput TranscriptView::inputFor(qsizetype index) const
     return input;
 }
 
-qsizetype TranscriptView::indexOf(const QString& rowId) const
+// --- Geometry ---------------------------------------------------------------
+
+double TranscriptView::topInset() const
 {
-    return m_layouts->indexOf(rowId);
+    const Look& look = m_theme.look();
+    double points = m_threadRoot ? Transcript::threadHeaderInset : Transcript::headerInset;
+    if (m_parts.rows.computers.diskPressureLevel())
+        points += m_control.bannerHeight();
+    return look.pt(points);
 }
 
-qreal TranscriptView::heightFor(qsizetype index)
+// The width rows are laid out for: the view's own, whether or not the
+// scroll bar shows. The bar stands in the right gutter (never narrower
+// than it), so its coming and going re-lays nothing and never reads as a
+// resize of the window.
+double TranscriptView::columnWidth() const
 {
-    return m_layouts->heightFor(index);
+    // The scroll area works this out from its bars' size hints, through
+    // the style, each time it is asked, and a frame asks many times; with
+    // no frame and no bar that takes room, only the view's size moves it.
+    if (m_columnFor != size()) {
+        m_columnFor = size();
+        m_column = maximumViewportSize().width();
+    }
+    return m_column;
 }
 
-const RowLayout* TranscriptView::layoutFor(qsizetype index)
+// --- Laying out -------------------------------------------------------------
+
+void TranscriptView::relayout(std::optional<bool> priorPinned)
 {
-    return m_layouts->layoutFor(index);
+    // A view never shown has no size of its own yet: it is laid out once it
+    // shows, at the size it shows at.
+    if (!m_everShown && !isVisible())
+        return;
+    const Look& look = m_theme.look();
+    TranscriptScroller& scroll = *m_scroll;
+    m_layouts->fitWidth();
+    // The rows within a screen of the view are measured, twice: the first
+    // measures move the top the second measures from.
+    const double view = viewport()->height();
+    for (int pass = 0; pass < 2; ++pass) {
+        scroll.place();
+        m_layouts->measureBetween(scroll.top() - view - scroll.topInset(), scroll.top() + 2 * view - scroll.topInset());
+    }
+    scroll.place();
+
+    scroll.applyPinRule(priorPinned.value_or(scroll.pinned()));
+
+    // Layouts far from the view are let go; their heights stay.
+    m_layouts->releaseOutside(scroll.top() - 2 * view - scroll.topInset(), scroll.top() + 3 * view);
+
+    // Setting the range can show or hide the bar, which resizes the
+    // viewport and lays out again from inside here: the flag is restored,
+    // not cleared, so the value set below never reads as the user's.
+    const QScopedValueRollback settingBar(m_settingBar, true);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, int(std::ceil(scroll.maxTop())));
+    bar->setPageStep(int(view));
+    bar->setSingleStep(look.px(20));
+    bar->setValue(int(std::round(scroll.top())));
+
+    m_widgets->reportFrames(*m_selection);
+    m_widgets->placeWidgets();
+    m_widgets->placeDrawings();
+    m_widgets->placeOverlays();
+    if (scroll.animating() || m_painter->moving())
+        m_frames->start();
+    m_painter->repaintChanged();
 }
 
-void TranscriptView::dropCached(const QString& rowId)
+void TranscriptView::settle()
 {
-    m_layouts->dropCached(rowId);
+    const TranscriptPainter::Frame frame(*m_painter);
+    relayout();
 }
 
-std::optional<double> TranscriptView::rowTime(qsizetype index) const
+void TranscriptView::tick()
 {
-    return m_layouts->rowTime(index);
+    m_painter->step();
+    {
+        const TranscriptPainter::Frame frame(*m_painter);
+        relayout();
+    }
+    if (!m_scroll->animating() && !m_painter->moving() && !m_widgets->toEndMoving())
+        m_frames->stop();
 }
 
-const QList<ChatRow>& TranscriptView::rows() const
+// --- Other agents' looks ----------------------------------------------------
+
+namespace {
+
+// What rows draw of an agent: its name and its picture (its own picture by
+// its size and its tail, as the picture caches key it).
+size_t transcriptAgentLooks(const Agent& agent)
 {
-    return m_layouts->rows();
+    const QString own = agent.avatarDataURL.value_or(QString());
+    return qHashMulti(0, agent.name, agent.isGroup, agent.avatarVersion.value_or(QString()),
+                      agent.avatarShape.value_or(QString()), own.size(), QStringView(own).right(48));
 }
 
-qsizetype TranscriptView::layoutCount() const
+} // namespace
+
+void TranscriptView::noteAgentLooks(const std::optional<QString>& id)
 {
-    return m_layouts->layoutCount();
+    const AgentRoster& roster = m_parts.rows.roster;
+    bool changed = false;
+    if (id) {
+        const Agent* agent = roster.agent(*id);
+        const std::optional<size_t> looks = agent ? std::optional(transcriptAgentLooks(*agent)) : std::nullopt;
+        const auto known = m_agentLooks.constFind(*id);
+        changed = looks ? known == m_agentLooks.cend() || *known != *looks : known != m_agentLooks.cend();
+        if (looks)
+            m_agentLooks.insert(*id, *looks);
+        else
+            m_agentLooks.remove(*id);
+    } else {
+        QHash<QString, size_t> looks;
+        for (const Agent& agent : roster.agents())
+            looks.insert(agent.id, transcriptAgentLooks(agent));
+        changed = looks != m_agentLooks;
+        m_agentLooks = std::move(looks);
+    }
+    if (!changed || !m_layouts->anyLayout())
+        return;
+    m_layouts->dropLayouts();
+    relayout();
 }
 
-QString TranscriptView::rowAccessibleText(const QString& rowId)
+// --- Events -----------------------------------------------------------------
+
+void TranscriptView::paintEvent(QPaintEvent* event)
 {
-    return spokenRow(rowId);
+    m_painter->paint(event);
+}
+
+void TranscriptView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (!std::exchange(m_everShown, true))
+        relayout();
+}
+
+void TranscriptView::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    m_painter->dropKept();
+    // Leaving the chat ends its selection; a minimised window keeps it.
+    if (!event->spontaneous())
+        m_selection->clear();
+}
+
+void TranscriptView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void TranscriptView::scrollContentsBy(int, int)
+{
+    // The view places everything itself from where the scroller stands.
+}
+
+bool TranscriptView::viewportEvent(QEvent* event)
+{
+    if (m_input->pointerEvent(event))
+        return true;
+    if (event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TranscriptView::wheelEvent(QWheelEvent* event)
+{
+    const Look& look = m_theme.look();
+    m_scroll->setPhase(event->phase());
+    double dy = 0;
+    if (!event->pixelDelta().isNull())
+        dy = event->pixelDelta().y();
+    else
+        dy = event->angleDelta().y() / 120.0 * look.pt(transcriptWheelNotch);
+    if (dy == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_scroll->scrollByUser(-dy);
+}
+
+// A press and a drag of 3 pt or more over the rows chooses text across
+// messages; a click without a drag ends the selection. Rows with controls
+// keep their own clicks.
+void TranscriptView::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_input->mousePress(event))
+        QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TranscriptView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_input->mouseMove(event))
+        QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_input->mouseRelease(event))
+        QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void TranscriptView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_input->keyPress(event))
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TranscriptView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    m_input->focusIn();
+}
+
+void TranscriptView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_input->focusOut();
+}
+
+void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_input->contextMenu(event))
+        QAbstractScrollArea::contextMenuEvent(event);
+}
+
+bool TranscriptView::focusNextPrevChild(bool next)
+{
+    return m_input->focusNextPrev(next) || QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 } // namespace pelmar

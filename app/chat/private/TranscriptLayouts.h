@@ -72,6 +72,9 @@ public:
     const TranscriptRows& kinds() const { return m_kinds; }
     const RowKind& kind(qsizetype index) const { return m_kinds.kind(at(index)); }
 
+    // What the row is laid out (or its widget bound) from.
+    RowInput inputFor(qsizetype index) const { return m_reads.input(index); }
+
     // The rows' changes, by range.
     void assign(QList<ChatRow> rows);
     void insert(qsizetype first, const QList<ChatRow>& from, qsizetype count);
