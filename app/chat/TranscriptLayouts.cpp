@@ -2,6 +2,7 @@
 
 #include "app/render/TranscriptRules.h"
 #include "app/ui/Theme.h"
+#include "core/store/AgentRoster.h"
 
 #include <QSet>
 
@@ -14,6 +15,16 @@ bool transcriptHidden(const ChatRow& row, const QHash<QString, qint64>& counts)
 {
     const ChatRow::Thread* thread = row.get<ChatRow::Thread>();
     return thread && counts.contains(thread->rootId);
+}
+
+
+// What rows draw of an agent: its name and its picture (its own picture by
+// its size and its tail, as the picture caches key it).
+size_t transcriptAgentLooks(const Agent& agent)
+{
+    const QString own = agent.avatarDataURL.value_or(QString());
+    return qHashMulti(0, agent.name, agent.isGroup, agent.avatarVersion.value_or(QString()),
+                      agent.avatarShape.value_or(QString()), own.size(), QStringView(own).right(48));
 }
 
 } // namespace
@@ -229,6 +240,15 @@ void TranscriptLayouts::dropCached(const QString& rowId)
     noteRelaid(rowId);
 }
 
+void TranscriptLayouts::reflag(const QStringList& entryIds)
+{
+    for (const QString& id : entryIds) {
+        dropCached(id);
+        if (const qsizetype at = indexOf(id); at >= 0 && m_heights.measured(at))
+            m_heights.setEstimate(at, heightFor(at));
+    }
+}
+
 bool TranscriptLayouts::dropLayout(const QString& rowId)
 {
     if (!m_layouts.remove(rowId))
@@ -287,6 +307,31 @@ std::optional<double> TranscriptLayouts::rowTime(qsizetype index) const
     if (!m_times)
         m_times = m_reads.times();
     return Transcript::rowTime(at(index), *m_times);
+}
+
+bool TranscriptLayouts::noteAgentLooks(const AgentRoster& roster, const std::optional<QString>& id)
+{
+    bool changed = false;
+    if (id) {
+        const Agent* agent = roster.agent(*id);
+        const std::optional<size_t> looks = agent ? std::optional(transcriptAgentLooks(*agent)) : std::nullopt;
+        const auto known = m_agentLooks.constFind(*id);
+        changed = looks ? known == m_agentLooks.cend() || *known != *looks : known != m_agentLooks.cend();
+        if (looks)
+            m_agentLooks.insert(*id, *looks);
+        else
+            m_agentLooks.remove(*id);
+    } else {
+        QHash<QString, size_t> looks;
+        for (const Agent& agent : roster.agents())
+            looks.insert(agent.id, transcriptAgentLooks(agent));
+        changed = looks != m_agentLooks;
+        m_agentLooks = std::move(looks);
+    }
+    if (!changed || m_layouts.isEmpty())
+        return false;
+    dropLayouts();
+    return true;
 }
 
 } // namespace pelmar

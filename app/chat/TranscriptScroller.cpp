@@ -5,6 +5,7 @@
 #include "core/base/Clock.h"
 
 #include <QEasingCurve>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,8 @@ constexpr double transcriptSpringResponse = 0.3;
 constexpr double transcriptSpringSeconds = 0.45;
 constexpr double transcriptJumpSeconds = 0.3;
 constexpr double transcriptUserWindow = 0.2;
+// Wheel notches move three lines of 20 pt.
+constexpr double transcriptWheelNotch = 60;
 
 double transcriptSpring(double seconds)
 {
@@ -272,6 +275,23 @@ void TranscriptScroller::scrollByUser(double dy)
     setAnchorFromTop(std::clamp(m_top + dy, 0.0, maxTop()));
     m_pinned = false;
     m_asks.relayout(prior);
+}
+
+void TranscriptScroller::wheel(QWheelEvent& event)
+{
+    const Look& look = m_theme.look();
+    m_phase = event.phase();
+    double dy = 0;
+    if (!event.pixelDelta().isNull())
+        dy = event.pixelDelta().y();
+    else
+        dy = event.angleDelta().y() / 120.0 * look.pt(transcriptWheelNotch);
+    if (dy == 0) {
+        event.ignore();
+        return;
+    }
+    event.accept();
+    scrollByUser(-dy);
 }
 
 void TranscriptScroller::rowsAdded(const QString& oldLastId)

@@ -37,13 +37,6 @@
 
 namespace pelmar {
 
-namespace {
-
-// Wheel notches move three lines of 20 pt.
-constexpr double transcriptWheelNotch = 60;
-
-} // namespace
-
 TranscriptView::~TranscriptView() = default;
 
 void TranscriptView::setFind(const std::optional<FindOnScreen>& find)
@@ -249,47 +242,6 @@ void TranscriptView::tick()
         m_frames->stop();
 }
 
-// --- Other agents' looks ----------------------------------------------------
-
-namespace {
-
-// What rows draw of an agent: its name and its picture (its own picture by
-// its size and its tail, as the picture caches key it).
-size_t transcriptAgentLooks(const Agent& agent)
-{
-    const QString own = agent.avatarDataURL.value_or(QString());
-    return qHashMulti(0, agent.name, agent.isGroup, agent.avatarVersion.value_or(QString()),
-                      agent.avatarShape.value_or(QString()), own.size(), QStringView(own).right(48));
-}
-
-} // namespace
-
-void TranscriptView::noteAgentLooks(const std::optional<QString>& id)
-{
-    const AgentRoster& roster = m_parts.rows.roster;
-    bool changed = false;
-    if (id) {
-        const Agent* agent = roster.agent(*id);
-        const std::optional<size_t> looks = agent ? std::optional(transcriptAgentLooks(*agent)) : std::nullopt;
-        const auto known = m_agentLooks.constFind(*id);
-        changed = looks ? known == m_agentLooks.cend() || *known != *looks : known != m_agentLooks.cend();
-        if (looks)
-            m_agentLooks.insert(*id, *looks);
-        else
-            m_agentLooks.remove(*id);
-    } else {
-        QHash<QString, size_t> looks;
-        for (const Agent& agent : roster.agents())
-            looks.insert(agent.id, transcriptAgentLooks(agent));
-        changed = looks != m_agentLooks;
-        m_agentLooks = std::move(looks);
-    }
-    if (!changed || !m_layouts->anyLayout())
-        return;
-    m_layouts->dropLayouts();
-    relayout();
-}
-
 // --- Events -----------------------------------------------------------------
 
 void TranscriptView::paintEvent(QPaintEvent* event)
@@ -326,7 +278,8 @@ void TranscriptView::scrollContentsBy(int, int)
 
 bool TranscriptView::viewportEvent(QEvent* event)
 {
-    if (m_input->pointerEvent(event))
+    // The viewport's children are made before the parts.
+    if (m_input && m_input->pointerEvent(event))
         return true;
     if (event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent*>(event));
@@ -337,19 +290,7 @@ bool TranscriptView::viewportEvent(QEvent* event)
 
 void TranscriptView::wheelEvent(QWheelEvent* event)
 {
-    const Look& look = m_theme.look();
-    m_scroll->setPhase(event->phase());
-    double dy = 0;
-    if (!event->pixelDelta().isNull())
-        dy = event->pixelDelta().y();
-    else
-        dy = event->angleDelta().y() / 120.0 * look.pt(transcriptWheelNotch);
-    if (dy == 0) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    m_scroll->scrollByUser(-dy);
+    m_scroll->wheel(*event);
 }
 
 // A press and a drag of 3 pt or more over the rows chooses text across

@@ -172,18 +172,11 @@ private:
     // to the newest.
     void landInThread();
     void refreshActivity();
-    // Rows draw other agents than the chat's (the pictures of an exchange
-    // row, a group's writers): when the roster changes how one looks, the
-    // rows shown are laid out and painted again. `id` is the one agent
-    // changed, none the whole roster.
-    void noteAgentLooks(const std::optional<QString>& id);
     RowInput inputFor(qsizetype index) const;
     double topInset() const;
     double columnWidth() const;
     void relayout(std::optional<bool> priorPinned = std::nullopt);
-    void startFrames();
     void tick();
-    void perform(const Bubble& message, MessageActions::Command command, const QString& rowId);
 
     // The accessible list, answered by the reader.
     QString listName() const override;
@@ -217,8 +210,6 @@ private:
     // input tells it of the bubbles shown, while the input is in use.
     mutable QSet<QString> m_quotedShown;
     std::optional<Agent> m_agent;
-    // How each agent of the roster looks, by id (see noteAgentLooks).
-    QHash<QString, size_t> m_agentLooks;
     bool m_everShown = false;
     // The column's width and the view's size it was worked out for.
     mutable QSize m_columnFor;

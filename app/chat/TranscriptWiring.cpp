@@ -235,19 +235,18 @@ void TranscriptView::followChat(ChatControl& control)
     connect(feed, &ChatFeed::runFlagsChanged, this, [this](const QStringList& entryIds) {
         if (m_threadRoot)
             return;
-        // Only the rows whose flags changed are laid out again: a bubble's
-        // row carries its entry's id.
-        for (const QString& id : entryIds) {
-            m_layouts->dropCached(id);
-            if (const qsizetype at = m_layouts->indexOf(id); at >= 0 && m_layouts->heights().measured(at))
-                m_layouts->heights().setEstimate(at, m_layouts->heightFor(at));
-        }
+        m_layouts->reflag(entryIds);
         relayout();
     });
     connect(feed, &ChatFeed::openThreadChanged, this, &TranscriptView::onOpenThreadChanged);
-    noteAgentLooks(std::nullopt);
-    m_parts.rows.roster.onAgentChanged(this, [this](const QString& id) { noteAgentLooks(id); });
-    m_parts.rows.roster.onAgentsChanged(this, [this] { noteAgentLooks(std::nullopt); });
+    // How the agents the rows draw look: a change lays the rows out again.
+    const auto looks = [this](const std::optional<QString>& id) {
+        if (m_layouts->noteAgentLooks(m_parts.rows.roster, id))
+            relayout();
+    };
+    looks(std::nullopt);
+    m_parts.rows.roster.onAgentChanged(this, [looks](const QString& id) { looks(id); });
+    m_parts.rows.roster.onAgentsChanged(this, [looks] { looks(std::nullopt); });
     connect(feed, &ChatFeed::agentChanged, this, &TranscriptView::refreshActivity);
     connect(feed, &ChatFeed::agentsChanged, this, &TranscriptView::refreshActivity);
     connect(feed, &ChatFeed::stepChanged, this, &TranscriptView::refreshActivity);

@@ -16,6 +16,7 @@
 
 namespace pelmar {
 
+class AgentRoster;
 class Theme;
 
 // A transcript's own copy of its rows and what each takes on screen: the
@@ -112,10 +113,18 @@ public:
     // go; their heights stay.
     void releaseOutside(double from, double to);
     void dropCached(const QString& rowId);
+    // The rows of the entries whose run flags changed are laid out again
+    // (a bubble's row carries its entry's id).
+    void reflag(const QStringList& entryIds);
     // The layout alone, not its height; whether there was one.
     bool dropLayout(const QString& rowId);
     // Every layout goes (another look of the agents drawn).
     void dropLayouts();
+    // Rows draw other agents than the chat's (the pictures of an exchange
+    // row, a group's writers): when the roster changes how one looks, the
+    // layouts go. `id` is the one agent changed, none the whole roster;
+    // whether any went.
+    bool noteAgentLooks(const AgentRoster& roster, const std::optional<QString>& id);
     // Every layout and height goes (the chat became a group, or was one).
     void forgetAll();
     // Whether the view's width or look moved since the rows were laid out;
@@ -172,6 +181,8 @@ private:
     QStringList m_relaidRows;
     bool m_relaidAll = false;
     mutable std::optional<QHash<QString, double>> m_times;
+    // How each agent of the roster looks, by id.
+    QHash<QString, size_t> m_agentLooks;
     // The layout a row replaced in place had, while its change is applied.
     std::optional<Cached> m_before;
 };

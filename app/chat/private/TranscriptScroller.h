@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QWheelEvent;
+
 namespace pelmar {
 
 class Clock;
@@ -81,7 +83,8 @@ public:
     void scrollToEnd();
     // By a distance in pixels as the user would (wheel, bar, keys).
     void scrollByUser(double dy);
-    void setPhase(Qt::ScrollPhase phase) { m_phase = phase; }
+    // A turn of the wheel or a swipe, as the user's scroll.
+    void wheel(QWheelEvent& event);
     // A change of thread ends the scroll that ran.
     void stop() { m_animation.reset(); }
     // After the rows changed: one's own message takes the view to the end,
