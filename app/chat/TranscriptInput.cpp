@@ -1,213 +1,149 @@
-#include "app/chat/TranscriptView.h"
+#include "app/chat/private/TranscriptInput.h"
 
-#include "app/chat/private/KeptBands.h"
-#include "app/chat/private/TimePeek.h"
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
 #include "app/render/TranscriptSelection.h"
 #include "app/ui/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
-#include <QHideEvent>
 #include <QLineF>
 #include <QMouseEvent>
-#include <QResizeEvent>
-#include <QScrollBar>
-#include <QShowEvent>
 #include <QToolTip>
-#include <QWheelEvent>
+#include <QWidget>
 
 #include <algorithm>
 
-// The transcript's events and the pointer over its painted rows: hover,
-// cursor, tooltips, clicks and the drag that chooses text.
+// The transcript's pointer over its painted rows: hover, cursor, tooltips,
+// clicks and the drag that chooses text. The keyboard is in
+// TranscriptKeys.cpp.
 
 namespace pelmar {
 
-namespace {
-
-// Wheel notches move three lines of 20 pt.
-constexpr double transcriptWheelNotch = 60;
-
-} // namespace
+TranscriptInput::TranscriptInput(QWidget& view, QWidget& viewport, Theme& theme, RowHost& host,
+                                 TranscriptLayouts& rows, TranscriptScroller& scroll,
+                                 const TranscriptWidgets& widgets, TranscriptSelection& selection, Reads reads,
+                                 Asks asks)
+    : m_view(view), m_viewport(viewport), m_theme(theme), m_host(host), m_layouts(rows), m_scroll(scroll),
+      m_widgets(widgets), m_selection(selection), m_reads(std::move(reads)), m_asks(std::move(asks))
+{
+    followKeyboardIntoRows();
+}
 
 // --- Events -----------------------------------------------------------------
 
 // A press and a drag of 3 pt or more over the rows chooses text across
 // messages; a click without a drag ends the selection. Rows with controls
 // keep their own clicks.
-void TranscriptView::mousePressEvent(QMouseEvent* event)
+bool TranscriptInput::mousePress(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    m_press = wordsPoint(event->position());
+    if (event->button() != Qt::LeftButton)
+        return false;
+    m_press = m_scroll.columnPoint(event->position());
     m_dragging = false;
     event->accept();
+    return true;
 }
 
-void TranscriptView::mouseMoveEvent(QMouseEvent* event)
+bool TranscriptInput::mouseMove(QMouseEvent* event)
 {
-    if (!m_press || !(event->buttons() & Qt::LeftButton)) {
-        QAbstractScrollArea::mouseMoveEvent(event);
-        return;
-    }
-    const QPointF now = wordsPoint(event->position());
+    if (!m_press || !(event->buttons() & Qt::LeftButton))
+        return false;
+    const QPointF now = m_scroll.columnPoint(event->position());
     if (!m_dragging && QLineF(*m_press, now).length() < m_theme.look().pt(3))
-        return;
+        return true;
     m_dragging = true;
-    m_selection->drag(*m_press, now);
+    m_selection.drag(*m_press, now);
     event->accept();
+    return true;
 }
 
-void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
+bool TranscriptInput::mouseRelease(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_press) {
-        QAbstractScrollArea::mouseReleaseEvent(event);
-        return;
-    }
+    if (event->button() != Qt::LeftButton || !m_press)
+        return false;
     if (!m_dragging)
-        m_selection->clear();
+        m_selection.clear();
     m_press.reset();
     m_dragging = false;
     event->accept();
-}
-
-void TranscriptView::showEvent(QShowEvent* event)
-{
-    QAbstractScrollArea::showEvent(event);
-    if (!std::exchange(m_everShown, true))
-        relayout();
-}
-
-void TranscriptView::hideEvent(QHideEvent* event)
-{
-    QAbstractScrollArea::hideEvent(event);
-    m_kept->drop();
-    // Leaving the chat ends its selection; a minimised window keeps it.
-    if (!event->spontaneous())
-        m_selection->clear();
-}
-
-void TranscriptView::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    relayout();
-}
-
-void TranscriptView::scrollContentsBy(int, int)
-{
-    // The view places everything itself from `m_top`.
-}
-
-bool TranscriptView::viewportEvent(QEvent* event)
-{
-    if (rowPointerEvent(event))
-        return true;
-    if (event->type() == QEvent::Wheel) {
-        wheelEvent(static_cast<QWheelEvent*>(event));
-        return true;
-    }
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
-void TranscriptView::wheelEvent(QWheelEvent* event)
-{
-    const Look& look = m_theme.look();
-    m_phase = event->phase();
-    double dy = 0;
-    if (!event->pixelDelta().isNull())
-        dy = event->pixelDelta().y();
-    else
-        dy = event->angleDelta().y() / 120.0 * look.pt(transcriptWheelNotch);
-    if (dy == 0) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    scrollByUser(-dy);
+    return true;
 }
 
 // --- Pointer over painted rows -----------------------------------------------
 
-std::optional<std::pair<qsizetype, QRectF>> TranscriptView::paintedRowAt(QPointF point)
+std::optional<std::pair<qsizetype, QRectF>> TranscriptInput::paintedRowAt(QPointF point)
 {
-    if (m_rows.isEmpty())
+    if (m_layouts.rows().isEmpty())
         return std::nullopt;
     const Look& look = m_theme.look();
-    const double y = m_top + point.y() - topInset();
-    if (y < 0 || y >= m_heights.total())
+    const double y = m_scroll.top() + point.y() - m_scroll.topInset();
+    if (y < 0 || y >= m_layouts.heights().total())
         return std::nullopt;
-    const qsizetype index = m_heights.rowAt(y);
-    if (index < 0 || index >= m_rows.size())
+    const qsizetype index = m_layouts.heights().rowAt(y);
+    if (index < 0 || index >= m_layouts.size())
         return std::nullopt;
-    const ChatRow& row = std::as_const(m_rows)[index];
-    if (m_kinds.kind(row).hasWidget())
+    const ChatRow& row = m_layouts.at(index);
+    if (m_layouts.kinds().kind(row).hasWidget())
         return std::nullopt;
-    const RowLayout* layout = layoutFor(index);
+    const RowLayout* layout = m_layouts.layoutFor(index);
     if (!layout)
         return std::nullopt;
-    const double width = contentWidthPx();
+    const double width = m_scroll.contentWidth();
     const double w = layout->contentWidth();
-    double x = gutterPx();
+    double x = m_scroll.gutter();
     const TranscriptRow::Placement place = TranscriptRow::placement(row);
     if (place == TranscriptRow::Placement::centre)
         x += (width - w) / 2;
     else if (place == TranscriptRow::Placement::trailing)
         x += width - w;
     if (row.side() == ChatRow::Side::person())
-        x -= look.pt(m_peek->shown());
-    const double top = topInset() + rowTop(index) - m_top + look.pt(TranscriptRow::outerSpace);
+        x -= look.pt(m_reads.peek());
+    const double top = m_scroll.topInset() + m_scroll.rowTop(index) - m_scroll.top() + look.pt(TranscriptRow::outerSpace);
     return std::pair{index, QRectF(x, top, w, layout->height())};
 }
 
-const RowLayout* TranscriptView::rowLayout(const QString& rowId)
+std::optional<QRectF> TranscriptInput::rowContentRect(const QString& rowId)
 {
-    const qsizetype index = indexOf(rowId);
-    return index < 0 ? nullptr : layoutFor(index);
-}
-
-std::optional<QRectF> TranscriptView::rowContentRect(const QString& rowId)
-{
-    const std::optional<QRectF> row = rowRect(rowId);
+    const std::optional<QRectF> row = m_scroll.rowRect(rowId);
     if (!row)
         return std::nullopt;
     const auto at = paintedRowAt(QPointF(row->center().x(), row->top() + 1));
-    if (!at || std::as_const(m_rows)[at->first].id() != rowId)
+    if (!at || m_layouts.at(at->first).id() != rowId)
         return std::nullopt;
     return at->second;
 }
 
-void TranscriptView::leaveRow()
+void TranscriptInput::leaveRow()
 {
     if (m_pointerRow.isEmpty())
         return;
     const QString id = std::exchange(m_pointerRow, QString());
-    const auto it = m_layouts.find(id);
-    if (it != m_layouts.end() && it->layout->hover(std::nullopt, RowPointer{*m_host, viewport(), QRectF()}))
-        viewport()->update();
-    viewport()->unsetCursor();
+    RowLayout* layout = m_layouts.layoutOf(id);
+    if (layout && layout->hover(std::nullopt, RowPointer{m_host, &m_viewport, QRectF()}))
+        m_viewport.update();
+    m_viewport.unsetCursor();
 }
 
-bool TranscriptView::rowPointerEvent(QEvent* event)
+bool TranscriptInput::pointerEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const auto at = paintedRowAt(mouse->position());
-        const QString id = at ? std::as_const(m_rows)[at->first].id() : QString();
+        const QString id = at ? m_layouts.at(at->first).id() : QString();
         if (id != m_pointerRow)
             leaveRow();
         if (!at)
             return false;
         m_pointerRow = id;
-        RowLayout* layout = m_layouts.value(id).layout.get();
+        RowLayout* layout = m_layouts.layoutOf(id);
         if (!layout)
             return false;
         const QPointF local = mouse->position() - at->second.topLeft();
-        if (layout->hover(local, RowPointer{*m_host, viewport(), at->second}))
-            viewport()->update();
-        viewport()->setCursor(layout->cursor(local));
+        if (layout->hover(local, RowPointer{m_host, &m_viewport, at->second}))
+            m_viewport.update();
+        m_viewport.setCursor(layout->cursor(local));
         return false;
     }
     case QEvent::Leave:
@@ -221,11 +157,11 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(mouse->position());
         if (!at)
             return false;
-        RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get();
+        RowLayout* layout = m_layouts.layoutOf(m_layouts.at(at->first).id());
         const QPointF local = mouse->position() - at->second.topLeft();
         if (!layout || !layout->takesPress(local))
             return false;
-        m_pressRow = std::as_const(m_rows)[at->first].id();
+        m_pressRow = m_layouts.at(at->first).id();
         m_pressPoint = local;
         return true;
     }
@@ -235,21 +171,21 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
             return false;
         const QString pressed = std::exchange(m_pressRow, QString());
         const auto at = paintedRowAt(mouse->position());
-        if (!at || std::as_const(m_rows)[at->first].id() != pressed)
+        if (!at || m_layouts.at(at->first).id() != pressed)
             return true;
-        RowLayout* layout = m_layouts.value(pressed).layout.get();
+        RowLayout* layout = m_layouts.layoutOf(pressed);
         if (!layout)
             return true;
         const QPointF local = mouse->position() - at->second.topLeft();
-        switch (layout->click(local, RowPointer{*m_host, viewport(), at->second})) {
+        switch (layout->click(local, RowPointer{m_host, &m_viewport, at->second})) {
         case RowClick::ignored:
         case RowClick::handled:
             break;
         case RowClick::repaint:
-            viewport()->update();
+            m_viewport.update();
             break;
         case RowClick::relayout:
-            m_host->relayoutRow(pressed);
+            m_host.relayoutRow(pressed);
             break;
         }
         return true;
@@ -259,22 +195,22 @@ bool TranscriptView::rowPointerEvent(QEvent* event)
         const auto at = paintedRowAt(menu->pos());
         if (!at)
             return false;
-        RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get();
+        RowLayout* layout = m_layouts.layoutOf(m_layouts.at(at->first).id());
         return layout && layout->contextMenu(menu->pos() - at->second.topLeft(),
-                                             RowPointer{*m_host, viewport(), at->second}, menu->globalPos());
+                                             RowPointer{m_host, &m_viewport, at->second}, menu->globalPos());
     }
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto at = paintedRowAt(help->pos());
         QString tip;
         if (at) {
-            if (const RowLayout* layout = m_layouts.value(std::as_const(m_rows)[at->first].id()).layout.get())
+            if (const RowLayout* layout = m_layouts.layoutOf(m_layouts.at(at->first).id()))
                 tip = layout->toolTip(help->pos() - at->second.topLeft());
         }
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            QToolTip::showText(help->globalPos(), tip, &m_viewport);
         return true;
     }
     default:

@@ -4,15 +4,13 @@
 // Only the rows on screen: a screen reader counts a list's items by asking
 // every child its role, one call each, and a long chat's would stall the window.
 
-#include "app/chat/TranscriptView.h"
+#include "app/chat/private/TranscriptReader.h"
 
 #include "app/chat/BubbleRow.h"
-#include "app/chat/private/ActivitySlot.h"
 #include "app/chat/private/HoverBar.h"
-#include "app/chat/private/MessageMenu.h"
-#include "app/chat/private/ToldCards.h"
+#include "app/chat/private/TranscriptLayouts.h"
+#include "app/chat/private/TranscriptScroller.h"
 #include "app/kit/Card.h"
-#include "app/render/MentionClicks.h"
 #include "app/render/MessageActions.h"
 #include "app/render/RowSpots.h"
 #include "app/ui/AccessibleList.h"
@@ -22,6 +20,7 @@
 #include "core/transcript/RowWording.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -44,57 +43,53 @@ const SpottedLayout* transcriptReadingSpotted(const RowLayout* layout)
 
 } // namespace
 
-// --- The news ---------------------------------------------------------------
-
-void TranscriptView::markRinged(QWidget* rowWidget, bool ringed)
+TranscriptReader::TranscriptReader(QWidget& list, QWidget& surface, TranscriptLayouts& rows,
+                                   const TranscriptScroller& scroll, Reads reads, Asks asks)
+    : m_list(list), m_surface(surface), m_layouts(rows), m_scroll(scroll), m_reads(std::move(reads)),
+      m_asks(std::move(asks))
 {
-    if (auto* card = qobject_cast<Card*>(rowWidget)) {
-        card->setRinged(ringed);
-        if (Card* speaker = card->speaker(); speaker != card)
-            speaker->setRinged(ringed);
-    }
 }
 
-void TranscriptView::tellFocus()
+// --- The news ---------------------------------------------------------------
+
+void TranscriptReader::tellFocus()
 {
-    const bool on = hasFocus();
-    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it)
-        markRinged(it.value(), on && it.key() == m_focusRow);
-    if (!QAccessible::isActive() || m_focusRow.isEmpty() || !on)
+    m_asks.ring();
+    const QString focusRow = m_reads.focusRow();
+    if (!QAccessible::isActive() || focusRow.isEmpty() || !m_reads.focused())
         return;
-    const qsizetype index = indexOf(m_focusRow);
+    const qsizetype index = m_layouts.indexOf(focusRow);
     if (index < 0)
         return;
-    if (m_kinds.kind(std::as_const(m_rows)[index]).hasWidget()) {
-        QWidget* widget = m_rowWidgets.value(m_focusRow);
+    if (m_layouts.kind(index).hasWidget()) {
+        QWidget* widget = m_reads.rowWidget(focusRow);
         auto* card = qobject_cast<Card*>(widget);
         // A widget that reads as one of the rows (a call's record).
-        if (!card && !spokenWidget(m_focusRow).isEmpty()) {
-            AccessibleList::tellFocus(this, {m_focusRow, {}});
+        if (!card && !spokenWidget(focusRow).isEmpty()) {
+            AccessibleList::tellFocus(&m_list, {focusRow, {}});
             return;
         }
         if (!card) {
             // Its widget is made as the row comes into view.
             if (!widget) {
-                const QString rowId = m_focusRow;
-                QTimer::singleShot(0, this, [this, rowId] {
-                    if (m_focusRow == rowId && m_rowWidgets.contains(rowId))
+                QTimer::singleShot(0, &m_list, [this, focusRow] {
+                    if (m_reads.focusRow() == focusRow && m_reads.rowWidget(focusRow))
                         tellFocus();
                 });
             }
             return;
         }
-        m_toldCards->told(m_focusRow);
+        m_asks.toldCard(focusRow);
         QAccessibleEvent event(card->speaker(), QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
         return;
     }
-    AccessibleList::tellFocus(this, {m_focusRow, {}});
+    AccessibleList::tellFocus(&m_list, {focusRow, {}});
 }
 
-void TranscriptView::tellArrivals(bool freshChat)
+void TranscriptReader::tellArrivals(bool freshChat)
 {
-    const QList<ChatRow>& rows = m_rows;
+    const QList<ChatRow>& rows = m_layouts.rows();
     // A chat's first rows, or many at once, are its history loading, not
     // news. Counting stops once the rows are too many to be news: a chat
     // opened on a long history would otherwise look up every row's id.
@@ -114,7 +109,7 @@ void TranscriptView::tellArrivals(bool freshChat)
         return;
     }
     // Only the chat in view speaks.
-    const bool speaking = isVisible();
+    const bool speaking = m_list.isVisible();
     QStringList said;
     auto tell = [&](const ChatRow& row) {
         const Bubble* bubble = row.get<Bubble>();
@@ -136,7 +131,7 @@ void TranscriptView::tellArrivals(bool freshChat)
     if (!m_heardWhenDone.isEmpty()) {
         const QSet<QString> waiting = m_heardWhenDone;
         for (const QString& id : waiting) {
-            const qsizetype index = indexOf(id);
+            const qsizetype index = m_layouts.indexOf(id);
             if (index < 0)
                 m_heardWhenDone.remove(id);
             else if (const Bubble* bubble = rows[index].get<Bubble>(); bubble && !bubble->isStreaming)
@@ -144,31 +139,31 @@ void TranscriptView::tellArrivals(bool freshChat)
         }
     }
     for (const QString& words : std::as_const(said))
-        Announcer::say(this, words);
+        Announcer::say(&m_list, words);
 }
 
 // --- What is listed ---------------------------------------------------------
 
-const RowLayout* TranscriptView::readLayout(qsizetype index) const
+const RowLayout* TranscriptReader::readLayout(qsizetype index) const
 {
     // Laid out (and its height measured) on first ask, as a paint would.
-    return index < 0 ? nullptr : const_cast<TranscriptView*>(this)->layoutFor(index);
+    return index < 0 ? nullptr : m_layouts.layoutFor(index);
 }
 
-QString TranscriptView::spokenWidget(const QString& rowId) const
+QString TranscriptReader::spokenWidget(const QString& rowId) const
 {
-    const qsizetype index = indexOf(rowId);
-    QWidget* widget = m_rowWidgets.value(rowId);
+    const qsizetype index = m_layouts.indexOf(rowId);
+    QWidget* widget = m_reads.rowWidget(rowId);
     if (index < 0 || !widget || qobject_cast<Card*>(widget))
         return {};
-    return m_kinds.kind(std::as_const(m_rows)[index]).spokenWidget(widget);
+    return m_layouts.kind(index).spokenWidget(widget);
 }
 
-QString TranscriptView::spokenRow(const QString& rowId) const
+QString TranscriptReader::spokenRow(const QString& rowId) const
 {
     if (QString words = spokenWidget(rowId); !words.isEmpty())
         return words;
-    const qsizetype index = indexOf(rowId);
+    const qsizetype index = m_layouts.indexOf(rowId);
     const RowLayout* row = readLayout(index);
     if (!row)
         return {};
@@ -177,11 +172,11 @@ QString TranscriptView::spokenRow(const QString& rowId) const
         // Every message is read with who wrote it: the user's own as
         // "You", an agent's in a chat of one with the chat's agent (a
         // group's rows name their authors themselves).
-        if (const Bubble* bubble = std::as_const(m_rows)[index].get<Bubble>()) {
+        if (const Bubble* bubble = m_layouts.at(index).get<Bubble>()) {
             if (bubble->fromPerson)
                 return transcriptReadingText("You") + u": " + words;
-            if (!bubble->author && m_agent && !m_agent->name.isEmpty())
-                return m_agent->name + u": " + words;
+            if (const QString name = m_reads.agentName(); !bubble->author && !name.isEmpty())
+                return name + u": " + words;
         }
         return words;
     }
@@ -196,24 +191,24 @@ QString TranscriptView::spokenRow(const QString& rowId) const
     return {};
 }
 
-QString TranscriptView::listName() const
+QString TranscriptReader::listName(const QString& ownName) const
 {
-    return accessibleName().isEmpty() ? transcriptReadingText("Messages") : QString();
+    return ownName.isEmpty() ? transcriptReadingText("Messages") : QString();
 }
 
-qsizetype TranscriptView::accessibleCount() const
+qsizetype TranscriptReader::accessibleCount() const
 {
     QList<Entry> listed;
     QSet<QString> shown;
     // The bar of actions over the message under the pointer is read after
     // that message.
     HoverBar* hover = nullptr;
-    for (HoverBar* bar : viewport()->findChildren<HoverBar*>(Qt::FindDirectChildrenOnly))
+    for (HoverBar* bar : m_surface.findChildren<HoverBar*>(Qt::FindDirectChildrenOnly))
         if (bar->isVisible())
             hover = bar;
-    for (const qsizetype index : rowsOnScreen()) {
-        const ChatRow& row = std::as_const(m_rows)[index];
-        if (QWidget* widget = m_rowWidgets.value(row.id()); widget && spokenWidget(row.id()).isEmpty()) {
+    for (const qsizetype index : m_reads.rowsOnScreen()) {
+        const ChatRow& row = m_layouts.at(index);
+        if (QWidget* widget = m_reads.rowWidget(row.id()); widget && spokenWidget(row.id()).isEmpty()) {
             listed.append(Entry{{}, widget});
         } else {
             shown.insert(row.id());
@@ -227,10 +222,11 @@ qsizetype TranscriptView::accessibleCount() const
     if (hover)
         listed.append(Entry{{}, hover});
     // The keyboard's row stays listed while it has the focus.
-    if (!m_focusRow.isEmpty() && !shown.contains(m_focusRow) && indexOf(m_focusRow) >= 0 && hasFocus()
-        && !m_rowWidgets.contains(m_focusRow))
-        listed.append(Entry{m_focusRow});
-    for (QWidget* widget : {static_cast<QWidget*>(m_toEnd), static_cast<QWidget*>(m_slot)}) {
+    const QString focusRow = m_reads.focusRow();
+    if (!focusRow.isEmpty() && !shown.contains(focusRow) && m_layouts.indexOf(focusRow) >= 0 && m_reads.focused()
+        && !m_reads.rowWidget(focusRow))
+        listed.append(Entry{focusRow});
+    for (QWidget* widget : m_reads.after()) {
         if (widget && widget->isVisible())
             listed.append(Entry{{}, widget});
     }
@@ -238,20 +234,15 @@ qsizetype TranscriptView::accessibleCount() const
     return m_readEntries.size();
 }
 
-qsizetype TranscriptView::partCount(const QString& row) const
+qsizetype TranscriptReader::partCount(const QString& row) const
 {
-    const SpottedLayout* spotted = transcriptReadingSpotted(readLayout(indexOf(row)));
+    const SpottedLayout* spotted = transcriptReadingSpotted(readLayout(m_layouts.indexOf(row)));
     return spotted ? spotted->spots().size() : 0;
 }
 
-QString TranscriptView::partId(const QString&, qsizetype index) const
+bool TranscriptReader::holds(const Key& key) const
 {
-    return QString::number(index);
-}
-
-bool TranscriptView::holds(const Key& key) const
-{
-    const qsizetype index = indexOf(key.row);
+    const qsizetype index = m_layouts.indexOf(key.row);
     if (index < 0)
         return false;
     if (key.part.isEmpty())
@@ -262,11 +253,11 @@ bool TranscriptView::holds(const Key& key) const
     return number && spotted && spot >= 0 && spot < spotted->spots().size();
 }
 
-QAccessible::Role TranscriptView::elementRole(const Key& key) const
+QAccessible::Role TranscriptReader::elementRole(const Key& key) const
 {
     if (!key.part.isEmpty())
         return QAccessible::Button;
-    const ChatRow& row = std::as_const(m_rows)[indexOf(key.row)];
+    const ChatRow& row = m_layouts.at(m_layouts.indexOf(key.row));
     if (row.get<ChatRow::Unread>())
         return QAccessible::Separator;
     if (row.get<ChatRow::Stamp>() || row.get<ChatRow::Notice>())
@@ -276,9 +267,9 @@ QAccessible::Role TranscriptView::elementRole(const Key& key) const
     return QAccessible::ListItem;
 }
 
-QString TranscriptView::elementText(const Key& key, QAccessible::Text kind) const
+QString TranscriptReader::elementText(const Key& key, QAccessible::Text kind) const
 {
-    const qsizetype index = indexOf(key.row);
+    const qsizetype index = m_layouts.indexOf(key.row);
     if (!key.part.isEmpty()) {
         if (kind != QAccessible::Name)
             return {};
@@ -288,7 +279,7 @@ QString TranscriptView::elementText(const Key& key, QAccessible::Text kind) cons
     if (kind == QAccessible::Name)
         return spokenRow(key.row);
     if (kind == QAccessible::Description) {
-        if (const std::optional<double> ms = rowTime(index)) {
+        if (const std::optional<double> ms = m_layouts.rowTime(index)) {
             const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(*ms), Qt::UTC);
             return Chat::timeOfDay(date, ChatCalendar::current(), clockLocale());
         }
@@ -296,39 +287,39 @@ QString TranscriptView::elementText(const Key& key, QAccessible::Text kind) cons
     return {};
 }
 
-QRect TranscriptView::elementRect(const Key& key) const
+QRect TranscriptReader::elementRect(const Key& key) const
 {
     if (key.part.isEmpty()) {
-        const std::optional<QRectF> local = rowRect(key.row);
+        const std::optional<QRectF> local = m_scroll.rowRect(key.row);
         return local ? local->toAlignedRect() : QRect();
     }
-    const std::optional<QRectF> frame = const_cast<TranscriptView*>(this)->rowContentRect(key.row);
+    const std::optional<QRectF> frame = m_reads.rowContentRect(key.row);
     if (!frame)
         return {};
-    const SpottedLayout* spotted = transcriptReadingSpotted(readLayout(indexOf(key.row)));
+    const SpottedLayout* spotted = transcriptReadingSpotted(readLayout(m_layouts.indexOf(key.row)));
     return spotted->spots()[key.part.toLongLong()].rect.translated(frame->topLeft()).toAlignedRect();
 }
 
-QAccessible::State TranscriptView::elementState(const Key& key) const
+QAccessible::State TranscriptReader::elementState(const Key& key) const
 {
     QAccessible::State state;
     if (!key.part.isEmpty())
         return state;
     state.readOnly = true;
     state.focusable = true;
-    state.focused = hasFocus() && m_focusRow == key.row;
-    const std::optional<QRectF> local = rowRect(key.row);
-    if (!local || !local->intersects(QRectF(viewport()->rect())))
+    state.focused = m_reads.focused() && m_reads.focusRow() == key.row;
+    const std::optional<QRectF> local = m_scroll.rowRect(key.row);
+    if (!local || !local->intersects(QRectF(m_surface.rect())))
         state.offscreen = true;
     return state;
 }
 
-QStringList TranscriptView::elementActions(const Key& key) const
+QStringList TranscriptReader::elementActions(const Key& key) const
 {
     if (!key.part.isEmpty())
         return {QAccessibleActionInterface::pressAction()};
     QStringList names;
-    const RowLayout* row = readLayout(indexOf(key.row));
+    const RowLayout* row = readLayout(m_layouts.indexOf(key.row));
     if (!row)
         return names;
     if (const auto* bubble = dynamic_cast<const BubbleLayout*>(row)) {
@@ -347,47 +338,37 @@ QStringList TranscriptView::elementActions(const Key& key) const
     return names;
 }
 
-void TranscriptView::doElementAction(const Key& key, const QString& name)
+void TranscriptReader::doElementAction(const Key& key, const QString& name)
 {
     const QString rowId = key.row;
     // Clicks and menus run their own turn (a menu its own loop): never
     // inside the caller's request.
-    QPointer<TranscriptView> view = this;
-    auto later = [view](std::function<void(TranscriptView&)> act) {
-        QTimer::singleShot(0, view, [view, act] {
-            if (view)
-                act(*view);
+    QPointer<QWidget> list = &m_list;
+    auto later = [list](std::function<void()> act) {
+        QTimer::singleShot(0, list, [list, act] {
+            if (list)
+                act();
         });
     };
     if (!key.part.isEmpty()) {
-        const qsizetype spot = key.part.toLongLong();
         // What a click there does.
-        later([rowId, spot](TranscriptView& at) {
-            const qsizetype index = at.indexOf(rowId);
-            auto* spotted =
-                index < 0 ? nullptr : const_cast<SpottedLayout*>(transcriptReadingSpotted(at.layoutFor(index)));
-            const std::optional<QRectF> frame = at.rowContentRect(rowId);
-            if (!spotted || !frame || spot >= spotted->spots().size())
-                return;
-            spotted->click(spotted->spots()[spot].rect.center(), RowPointer{*at.m_host, at.viewport(), *frame});
-            at.viewport()->update();
-        });
+        const qsizetype spot = key.part.toLongLong();
+        later([this, rowId, spot] { m_asks.clickSpot(rowId, spot); });
         return;
     }
     if (name == QAccessibleActionInterface::setFocusAction()) {
-        setFocus(Qt::OtherFocusReason);
-        setFocusRow(rowId);
+        m_asks.focusRow(rowId);
         return;
     }
     if (name == QAccessibleActionInterface::pressAction()) {
-        later([rowId](TranscriptView& at) { at.openRow(rowId); });
+        later([this, rowId] { m_asks.openRow(rowId); });
         return;
     }
     if (name == QAccessibleActionInterface::showMenuAction()) {
-        later([rowId](TranscriptView& at) { at.showRowMenu(rowId); });
+        later([this, rowId] { m_asks.showRowMenu(rowId); });
         return;
     }
-    const auto* bubble = dynamic_cast<const BubbleLayout*>(readLayout(indexOf(rowId)));
+    const auto* bubble = dynamic_cast<const BubbleLayout*>(readLayout(m_layouts.indexOf(rowId)));
     if (!bubble)
         return;
     for (const MessageActions::MenuItem& item : MessageActions::rightClickItems(bubble->inThread())) {
@@ -395,22 +376,18 @@ void TranscriptView::doElementAction(const Key& key, const QString& name)
             continue;
         const Bubble message = bubble->bubble();
         const MessageActions::Command command = item.command;
-        later([message, command, rowId](TranscriptView& at) {
-            MessageMenu::perform(MessageMenu::Target{at.m_parts.menus, at.m_control, message, at.agentId(),
-                                                     at.viewport(), at.window(), at.bubbleSpot(rowId)},
-                                 command);
-        });
+        later([this, message, command, rowId] { m_asks.perform(message, command, rowId); });
         return;
     }
     for (const MentionAction& mention : bubble->mentionActions()) {
         if (mention.label == name) {
-            openMention(mention.agentId, m_parts.rows.window, m_parts.rows.roster, m_store);
+            m_asks.openMention(mention.agentId);
             return;
         }
     }
 }
 
-QStringList TranscriptView::elementKeys(const Key& key, const QString& name) const
+QStringList TranscriptReader::elementKeys(const Key& key, const QString& name) const
 {
     if (!key.part.isEmpty())
         return {};
@@ -421,9 +398,10 @@ QStringList TranscriptView::elementKeys(const Key& key, const QString& name) con
     return {};
 }
 
-std::optional<AccessibleRows::Key> TranscriptView::focusKey() const
+std::optional<TranscriptReader::Key> TranscriptReader::focusKey() const
 {
-    return m_focusRow.isEmpty() ? std::nullopt : std::optional<Key>(Key{m_focusRow, {}});
+    const QString focusRow = m_reads.focusRow();
+    return focusRow.isEmpty() ? std::nullopt : std::optional<Key>(Key{focusRow, {}});
 }
 
 } // namespace pelmar
