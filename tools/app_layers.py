@@ -831,9 +831,9 @@ def local_statics(files):
 # next change can't spend what this one saved.
 CEILINGS = {
     'function-local statics holding state': 8,
-    'functions over 100 lines': 31,
-    'classes over 800 lines': 6,
-    'lines of the largest class': 2744,
+    'functions over 100 lines': 30,
+    'classes over 800 lines': 5,
+    'lines of the largest class': 1781,
     'old-style store connects': 56,
     'literal colours outside app/ui': 8,
 }
