@@ -16,7 +16,6 @@
 #include "core/store/ChatBook.h"
 #include "core/transcript/RowWording.h"
 
-#include <QApplication>
 #include <QCollator>
 #include <QCoreApplication>
 #include <QCursor>
@@ -109,11 +108,9 @@ void openRoutine(const QString& routineId, const QString& agentId, const RowServ
 
 void openExchangePeer(const Party& peer, ChatControl& control)
 {
+    // The view takes the keyboard from the composer as it opens.
     control.setExchangePeer(peer);
     control.setExchangeHovered(std::nullopt);
-    // The composer gives the keyboard up to the exchange view.
-    if (QWidget* focus = QApplication::focusWidget())
-        focus->clearFocus();
 }
 
 QMenu* exchangeMenu(const QList<Party>& peers, ChatControl& control, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "app/chat/private/ExchangeView.h"
 
+#include "app/chat/ChatPane.h"
 #include "app/chat/private/ExchangeList.h"
 #include "app/chat/private/HoverBar.h"
 #include "app/chat/private/MessageMenu.h"
@@ -8,9 +9,9 @@
 #include "app/state/KeyHooks.h"
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
-#include "app/ui/AccessibleRoles.h"
 #include "app/ui/Capsule.h"
 #include "app/ui/Controls.h"
+#include "app/ui/DialogKeyboard.h"
 #include "app/ui/Icons.h"
 #include "app/ui/Theme.h"
 #include "app/ui/WindowDragArea.h"
@@ -32,6 +33,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -279,13 +281,23 @@ ExchangeView::ExchangeView(ExchangeViewParts parts, ChatControl& control, QStrin
     : QWidget(parent), m_parts(parts), m_control(&control), m_agentId(std::move(agentId)), m_peer(std::move(peer))
 {
     setObjectName(QStringLiteral("exchangeView"));
-    setAccessibleName(tr("Agent exchange"));
-    AccessibleRoles::markDialog(this, true);
+    // A dialog over the chat: it takes the keyboard onto its messages as
+    // it shows, keeps Tab inside, and gives the keyboard back to where it
+    // was (the exchange's row) as it goes. Only as it shows: the chat's
+    // find field may have the keyboard while the view is open.
+    m_keys = new DialogKeyboard(this, tr("Agent exchange"));
+    m_keys->setTakesKeyboardOnShow(false);
     // No click reaches the chat below.
     setAttribute(Qt::WA_NoMousePropagation);
     m_list = new ExchangeList(parts.list, control, this);
     m_header = new ExchangeHeader(parts.list.theme, parts.list.roster, m_agentId, agentName(), m_peer, this);
     m_notice = new ReadOnlyNotice(parts.list.theme, [this] { close(); }, this);
+    m_keys->setFirst([this] { return m_list; });
+    // A row clicked open is no place to type from: the composer then.
+    m_keys->setFallback([this]() -> QWidget* {
+        auto* pane = qobject_cast<ChatPane*>(parentWidget());
+        return pane ? pane->composer() : nullptr;
+    });
     AppStore& store = parts.list.store;
     // The chat's news through its feed: the control's when it follows this
     // chat, else one of the view's own.
@@ -415,6 +427,12 @@ void ExchangeView::resizeEvent(QResizeEvent*)
     m_notice->raise();
 }
 
+void ExchangeView::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        m_keys->takeKeyboard();
+}
+
 void ExchangeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -449,10 +467,9 @@ void ExchangeMenu::show(const QList<Party>& parties, const AgentRoster& roster, 
     QAction* chosen = MessageMenu::run(menu, QCursor::pos());
     if (!chosen || !chosen->data().isValid())
         return;
+    // The view takes the keyboard from the composer as it opens.
     control.setExchangePeer(sorted[chosen->data().toInt()]);
     control.setExchangeHovered(std::nullopt);
-    if (QWidget* focus = QApplication::focusWidget())
-        focus->clearFocus();
 }
 
 } // namespace pelmar

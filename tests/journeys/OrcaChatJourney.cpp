@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -559,6 +560,61 @@ TEST_F(OrcaChat, EachStepOfFindSaysTheMessageItLights)
         EXPECT_TRUE(waitToHear(words, mark, "the lit message's words", Sent::announcement));
         waitForQuiet();
     }
+}
+
+// An agent exchange by keys: Return on its row and on the agent picked
+// from the row's menu opens the view, heard by its name, with the keyboard
+// on its messages; Tab stays inside; Escape closes it and gives the
+// keyboard back to the row, heard there.
+TEST_F(OrcaChat, AnAgentExchangeTakesTheKeyboardAndGivesItBackToItsRow)
+{
+    // The chat open at the start talks with two other agents.
+    ASSERT_TRUE(waitFor([&] { return transcript() && !transcript()->rows().isEmpty(); }, "the open chat's rows"));
+    transcript()->settle();
+    QString rowId;
+    QString rowName;
+    for (const ChatRow& row : transcript()->rows())
+        if (row.get<ChatRow::Teammates>())
+            rowId = row.id();
+    ASSERT_FALSE(rowId.isEmpty()) << "the open chat has no exchange with other agents";
+    ASSERT_TRUE(focusTranscript());
+    waitForQuiet();
+    ASSERT_TRUE(ringTo(rowId, true));
+    waitForQuiet();
+
+    const auto exchange = [&] { return window().findChild<QWidget*>(QStringLiteral("exchangeView")); };
+    Mark mark = heardCount();
+    bool picked = false;
+    driveModalMenu([&] { pressAndDeliver({"Return"}, "Return on the exchange's row"); },
+                   [&](QMenu& menu) {
+                       input.chord({"Return"});
+                       picked = waitFor([&] { return !menu.isVisible(); }, "an agent picked from the menu");
+                   });
+    ASSERT_TRUE(picked) << "Return on the row opened no menu of its agents";
+    ASSERT_TRUE(waitFor([&] { return exchange() && exchange()->isVisible(); }, "the exchange open"));
+    ASSERT_TRUE(waitFor([&] { return exchange()->isAncestorOf(QApplication::focusWidget()); },
+                        "the keyboard in the exchange"))
+        << "the keyboard is on " << focusName();
+    EXPECT_TRUE(waitToHear(QStringLiteral("Agent exchange"), mark, "the exchange by its name"));
+    waitForQuiet();
+    // The view takes Tab before any widget sees it: the key is known to
+    // have come by where the keyboard went.
+    for (int i = 0; i < 3; ++i) {
+        QWidget* was = QApplication::focusWidget();
+        input.chord({"Tab"});
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != was; }, "Tab moving on"));
+        EXPECT_TRUE(exchange()->isAncestorOf(QApplication::focusWidget()))
+            << "Tab left the exchange for " << focusName();
+        waitForQuiet();
+    }
+
+    mark = heardCount();
+    input.chord({"Escape"});
+    ASSERT_TRUE(waitFor([&] { return !exchange(); }, "Escape closing the exchange"));
+    ASSERT_TRUE(waitFor([&] { return transcript()->hasFocus() && transcript()->focusRow() == rowId; },
+                        "the keyboard back on the exchange's row"))
+        << "the keyboard is on " << focusName();
+    EXPECT_TRUE(waitToHear(QStringLiteral(" agents"), mark, "the exchange's row again"));
 }
 
 // A call by keys: the header's call button starts it and the start is

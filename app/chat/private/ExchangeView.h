@@ -20,6 +20,7 @@ namespace pelmar {
 class AgentRoster;
 class BarButton;
 class ChatControl;
+class DialogKeyboard;
 class ExchangeList;
 class Theme;
 struct KeyHooks;
@@ -113,6 +114,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void reload();
@@ -125,6 +127,7 @@ private:
     ExchangeHeader* m_header = nullptr;
     ExchangeList* m_list = nullptr;
     ReadOnlyNotice* m_notice = nullptr;
+    DialogKeyboard* m_keys = nullptr;
 };
 
 // The peer menu of an exchange with several other agents: their names by

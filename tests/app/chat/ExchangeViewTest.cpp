@@ -1,4 +1,6 @@
 #include "app/chat/ChatPane.h"
+#include "app/chat/EventRows.h"
+#include "app/chat/TranscriptView.h"
 #include "app/chat/private/ExchangeView.h"
 #include "app/chat/private/FindBar.h"
 #include "app/chat/private/HoverBar.h"
@@ -7,6 +9,7 @@
 #include "app/state/OverlayFlags.h"
 #include "app/state/Viewers.h"
 #include "app/state/WindowState.h"
+#include "app/ui/FocusRing.h"
 #include "core/common/ChatCalendar.h"
 #include "core/store/AgentRoster.h"
 #include "core/store/ChatBook.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QAccessible>
 #include <QScrollBar>
@@ -326,6 +330,40 @@ TEST_F(ExchangeFixture, EscapeStaysWithAViewerOrTheFindField)
     EXPECT_NE(view(), nullptr);
     context().viewers().setShown(std::nullopt);
     EXPECT_TRUE(escape(view()));
+}
+
+// Opened from its row, the view takes the keyboard onto its messages (the
+// composer loses it), Tab goes round the view's own controls, and Escape
+// gives the keyboard back to the row when the keys had taken it there, to
+// the composer when a click had.
+TEST_F(ExchangeFixture, TakesTheKeyboardAndGivesItBackAsItCloses)
+{
+    std::unique_ptr<FocusRing> ring = FocusRing::instance() ? nullptr : std::make_unique<FocusRing>(context().theme());
+    auto* composer = new QLineEdit;
+    pane->setComposer(composer);
+    QApplication::setActiveWindow(pane.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys ? "row reached by keys" : "row clicked");
+        if (byKeys)
+            pane->transcript()->setFocus(Qt::TabFocusReason);
+        else
+            QTest::mouseClick(pane->transcript()->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(pane->transcript()->hasFocus());
+
+        EventRows::openExchangePeer(Party{"bob", "Bob"}, pane->control());
+        test::drainEvents();
+        ASSERT_NE(view(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), view()->area());
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_TRUE(view()->isAncestorOf(QApplication::focusWidget())) << "Tab left the exchange";
+        }
+
+        EXPECT_TRUE(escape(QApplication::focusWidget()));
+        test::drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), byKeys ? static_cast<QWidget*>(pane->transcript()) : composer);
+    }
 }
 
 TEST_F(ExchangeFixture, PeerMenuSortsByNameIgnoringCase)
