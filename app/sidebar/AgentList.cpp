@@ -59,9 +59,10 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     NewChatState& newChat = models.newChat;
 
     // What changes the listing re-derives it once.
-    for (auto signal : {&AppStore::agentsChanged, &AppStore::pinnedIdsChanged, &AppStore::sidebarSectionsChanged,
-                        &AppStore::hasReachedBoxChanged})
-        connect(&store, signal, this, &AgentList::rederive);
+    store.onAgentsChanged(this, [this] { rederive(); });
+    store.onPinnedIdsChanged(this, [this] { rederive(); });
+    store.onSidebarSectionsChanged(this, [this] { rederive(); });
+    store.onHasReachedBoxChanged(this, [this] { rederive(); });
     connect(&sidebar, &SidebarState::foldedSectionsChanged, this, &AgentList::followFolds);
     m_folded = sidebar.foldedSections();
     // A section's rows come and go with a fade, on the fold's curve.
@@ -84,10 +85,10 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
         else
             viewport()->update();
     });
-    connect(&store, &AppStore::agentChanged, this, &AgentList::agentChanged);
+    store.onAgentChanged(this, [this](const QString& id) { agentChanged(id); });
     // A draft changes with every key; its preview follows at the pace the
     // draft is written, not the keys'.
-    connect(&store, &AppStore::draftChanged, this, [this](const QString& chatId) {
+    store.onDraftChanged(this, [this](const QString& chatId) {
         const bool beating = !m_draftsChanged.isEmpty();
         m_draftsChanged.insert(chatId);
         if (!beating)

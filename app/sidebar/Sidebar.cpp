@@ -90,12 +90,13 @@ Sidebar::Sidebar(const SidebarModels& models, QWidget* parent) : QWidget(parent)
     m_railFoot = new SidebarFoot(models.feet, true, this);
 
     AppStore& store = list.store;
-    connect(&store, &AppStore::rosterFailedChanged, this, &Sidebar::followRoster);
+    store.onRosterFailedChanged(this, [this] { followRoster(); });
     // The selection bar's move button comes and goes with the pins and the
     // sections.
-    for (auto signal : {&AppStore::agentsChanged, &AppStore::accessBlockedChanged, &AppStore::pinnedIdsChanged,
-                        &AppStore::sidebarSectionsChanged})
-        connect(&store, signal, this, &Sidebar::relayout);
+    store.onAgentsChanged(this, [this] { relayout(); });
+    store.onAccessBlockedChanged(this, [this] { relayout(); });
+    store.onPinnedIdsChanged(this, [this] { relayout(); });
+    store.onSidebarSectionsChanged(this, [this] { relayout(); });
     connect(&list.sidebar, &SidebarState::selectionChanged, this, &Sidebar::relayout);
     connect(&list.sidebar, &SidebarState::showsHiddenChanged, this, &Sidebar::followShowsHidden);
     followLook(list.theme, this, [this](const Look&) {
