@@ -147,7 +147,7 @@ void SidebarState::beginDrag(const Dragged& item)
 }
 
 void SidebarState::click(const QString& agentId, const AgentRoster& roster, const SidebarStore& sections,
-                         ChatBook& chats, WindowState& window, Qt::KeyboardModifiers modifiers)
+                         OpenChats& chats, WindowState& window, Qt::KeyboardModifiers modifiers)
 {
     SidebarSelection next = m_selection;
     if (modifiers & Qt::ControlModifier) {

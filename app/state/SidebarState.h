@@ -19,7 +19,7 @@ namespace pelmar {
 
 class AgentRoster;
 class AppStore;
-class ChatBook;
+class OpenChats;
 class SidebarStore;
 class Sleeper;
 class WindowState;
@@ -94,7 +94,7 @@ public:
     // (both leave the keyboard focus nowhere); a plain click empties the
     // selection with the agent as anchor, opens its chat and counts it as
     // opened, even when that chat is open already.
-    void click(const QString& agentId, const AgentRoster& roster, const SidebarStore& sections, ChatBook& chats,
+    void click(const QString& agentId, const AgentRoster& roster, const SidebarStore& sections, OpenChats& chats,
                WindowState& window, Qt::KeyboardModifiers modifiers);
     // Folds an open section or opens a folded one, and keeps the set.
     void toggleFolded(const QString& sectionId);

@@ -78,7 +78,7 @@ void WindowState::setComputerAsk(const std::optional<ComputerAsk>& ask)
     Q_EMIT computerAskChanged();
 }
 
-void WindowState::select(const QString& agentId, ChatBook& chats)
+void WindowState::select(const QString& agentId, OpenChats& chats)
 {
     setOrgChart(false);
     setComputer(std::nullopt);
@@ -91,7 +91,7 @@ void WindowState::select(const QString& agentId, ChatBook& chats)
 
 void WindowState::select(const QString& agentId, AppStore& store)
 {
-    select(agentId, static_cast<ChatBook&>(store));
+    select(agentId, static_cast<OpenChats&>(store));
 }
 
 void WindowState::reveal(const QString& entryId, const QString& agentId, AppStore& store)
@@ -126,7 +126,7 @@ void WindowState::cycleHelper(int step, AppStore& store)
     setComputer(next);
 }
 
-void WindowState::syncSelection(const QStringList& shownIds, const AgentRoster& roster, ChatBook& chats)
+void WindowState::syncSelection(const QStringList& shownIds, const AgentRoster& roster, OpenChats& chats)
 {
     if (m_selected && roster.agent(*m_selected)) {
         if (chats.openChat() != m_selected)
