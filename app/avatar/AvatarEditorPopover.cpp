@@ -141,8 +141,8 @@ AvatarEditorPopover::AvatarEditorPopover(AppStore& store, Theme& theme, std::fun
         if (FacesTab* faces = facesTab())
             faces->setAgent(shownAgent());
     });
-    connect(&m_store, &AppStore::agentChanged, this, &AvatarEditorPopover::followAgent);
-    connect(&m_store, &AppStore::agentsChanged, this, [this] { followAgent(m_agent.id); });
+    m_store.onAgentChanged(this, [this](const QString& id) { followAgent(id); });
+    m_store.onAgentsChanged(this, [this] { followAgent(m_agent.id); });
 
     m_pasteKeys = new EditorPasteKeys(m_model, this, std::move(mainWindow));
 

@@ -161,10 +161,9 @@ void CallBannerWindow::follow(AppStore& store)
 {
     if (m_store == &store)
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
+    disconnect(m_followsCall);
     m_store = &store;
-    connect(&store, &AppStore::callChanged, this, &CallBannerWindow::observeCall);
+    m_followsCall = store.onCallChanged(this, [this] { observeCall(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CallBannerWindow::quitting, Qt::UniqueConnection);
     observeCall();
 }

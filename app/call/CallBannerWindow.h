@@ -149,6 +149,7 @@ private:
     Sleeper& m_sleeper;
     // The store outlives the banner (the window's models go first).
     AppStore* m_store = nullptr;
+    QMetaObject::Connection m_followsCall;
     QPointer<CallBannerPanel> m_panel;
     // Lives in the panel.
     CallBannerCard* m_card = nullptr;

@@ -107,7 +107,7 @@ ChatPane::ChatPane(ChatPaneParts parts, const TranscriptRows& rows, QString agen
     m_dropOverlay = drop;
 
     connect(m_control, &ChatControl::chatAgentChanged, this, &ChatPane::refreshHeader);
-    connect(&store, &AppStore::agentsChanged, this, &ChatPane::refreshHeader);
+    store.onAgentsChanged(this, [this] { refreshHeader(); });
     connect(m_control, &ChatControl::chatThreadChanged, this, &ChatPane::onThreadChanged);
     for (auto signal : {&ChatControl::chatTranscriptChanged, &ChatControl::chatOutboxChanged}) {
         connect(m_control, signal, this, [this] {

@@ -63,7 +63,7 @@ ComposerPicks::ComposerPicks(AppStore& store, QSettings& settings, QObject* pare
       m_mentionRecents(composerPicksReadList(settings, mentionRecentsKey)),
       m_emojiRecents(composerPicksReadList(settings, emojiRecentsKey))
 {
-    connect(&store, &AppStore::transcriptChanged, this, [this](const QString& chatId) {
+    store.onTranscriptChanged(this, [this](const QString& chatId) {
         if (m_pulls.chatId == chatId)
             m_pulls.valid = false;
     });

@@ -256,9 +256,9 @@ ComputerPills::ComputerPills(AppStore& store, Theme& theme, QWidget* parent)
     for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::surfaceChanged, &RebuildDriver::migrationChanged,
                         &RebuildDriver::pendingKindChanged})
         connect(&driver, signal, this, &ComputerPills::refresh);
-    connect(&store, &AppStore::waitingToSendChanged, this, &ComputerPills::refresh);
-    connect(&store, &AppStore::isLiveChanged, this, &ComputerPills::refresh);
-    connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
+    store.onWaitingToSendChanged(this, [this] { refresh(); });
+    store.onIsLiveChanged(this, [this] { refresh(); });
+    store.onChanged(this, [this](StoreChanges changes) {
         if (changes.testAnyFlags(StoreChange::Computer | StoreChange::Roster | StoreChange::ChatState))
             refresh();
     });
@@ -336,7 +336,7 @@ DiskBanner::DiskBanner(AppStore& store, Theme& theme, WindowState& window, QWidg
     m_message->setWordWrap(true);
     m_button = new DiskSaverButton(theme, this);
     connect(m_button, &QAbstractButton::clicked, this, &DiskBanner::openDiskSaver);
-    connect(&store, qOverload<>(&AppStore::computerChanged), this, &DiskBanner::refresh);
+    store.onComputersChanged(this, [this] { refresh(); });
     followLook(theme, this, [this](const Look&) { refresh(); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -477,7 +477,7 @@ ComputerUpdatePill::ComputerUpdatePill(AppStore& store, Theme& theme, WindowStat
                         &RebuildDriver::pendingKindChanged, &RebuildDriver::isBlockedChanged,
                         &RebuildDriver::lockChanged})
         connect(&driver, signal, this, &ComputerUpdatePill::refresh);
-    connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
+    store.onChanged(this, [this](StoreChanges changes) {
         if (changes.testAnyFlags(StoreChange::Computer | StoreChange::Roster | StoreChange::ChatState))
             refresh();
     });

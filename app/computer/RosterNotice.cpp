@@ -104,7 +104,7 @@ RosterLine::RosterLine(AppStore& store, Theme& theme, QWidget* parent)
     m_retry->setFocusPolicy(Qt::NoFocus);
     setHandCursor(m_retry);
     connect(m_retry, &QPushButton::clicked, this, [this] { rosterNoticeRetry(m_store); });
-    connect(&store, &AppStore::rosterRetryingChanged, this, &RosterLine::follow);
+    store.onRosterRetryingChanged(this, [this] { follow(); });
     followLook(theme, this, [this](const Look&) { follow(); });
 }
 
@@ -205,8 +205,8 @@ RosterCard::RosterCard(AppStore& store, Theme& theme, WindowState& window, QWidg
     m_recover->setObjectName(QStringLiteral("rosterRecover"));
     m_spinner = new ScreenSpinner(theme, rosterNoticeInk(theme.look()), 12, 0.7, this);
 
-    connect(&store, &AppStore::rosterRetryingChanged, this, &RosterCard::follow);
-    connect(&store, &AppStore::accessBlockedChanged, this, &RosterCard::follow);
+    store.onRosterRetryingChanged(this, [this] { follow(); });
+    store.onAccessBlockedChanged(this, [this] { follow(); });
     RebuildDriver& driver = store.rebuild();
     for (auto signal : {&RebuildDriver::lockChanged, &RebuildDriver::pendingKindChanged,
                         &RebuildDriver::isBlockedChanged, &RebuildDriver::inputsChanged})

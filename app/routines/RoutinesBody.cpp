@@ -297,7 +297,7 @@ RoutinesBody::RoutinesBody(AppStore& store, Theme& theme, PaneState& pane, const
             takeRequest();
         }
     });
-    connect(&store, &AppStore::isLiveChanged, this, [this] {
+    store.onIsLiveChanged(this, [this] {
         if (m_store.isLive())
             load(this, &m_store, m_agentId, false);
     });

@@ -186,10 +186,10 @@ AgentsComputerGroup::AgentsComputerGroup(Theme& theme, AppStore& store, Ask ask,
                         &RebuildDriver::escalationChanged, &RebuildDriver::inputsChanged,
                         &RebuildDriver::isBlockedChanged})
         connect(&driver, signal, this, &AgentsComputerGroup::refresh);
-    connect(&store, &AppStore::rosterFailedChanged, this, &AgentsComputerGroup::refresh);
-    connect(&store, &AppStore::isLiveChanged, this, &AgentsComputerGroup::refresh);
-    connect(&store, &AppStore::windowSelectionChanged, this, &AgentsComputerGroup::refresh);
-    connect(&store, &AppStore::changed, this, [this](StoreChanges changes) {
+    store.onRosterFailedChanged(this, [this] { refresh(); });
+    store.onIsLiveChanged(this, [this] { refresh(); });
+    store.onWindowSelectionChanged(this, [this] { refresh(); });
+    store.onChanged(this, [this](StoreChanges changes) {
         if (changes.testAnyFlags(StoreChange::Computer | StoreChange::Roster | StoreChange::ChatState |
                                  StoreChange::Connection))
             refresh();

@@ -492,7 +492,7 @@ SettingsUsagePage::SettingsUsagePage(const SettingsPageParts& parts, DesktopBill
     column->addWidget(m_loading);
     column->addStretch(1);
 
-    connect(&parts.store, &AppStore::usageChanged, this, &SettingsUsagePage::follow);
+    parts.store.onUsageChanged(this, [this] { follow(); });
     followLook(theme, this, [this](const Look&) { restyle(); });
     follow();
 }

@@ -296,7 +296,7 @@ bool KeyWatcher::perform(const KeyRules::Decision& decision, QKeyEvent& event, Q
         taken = c.newChat().pickShortcut(decision.number, store, c.window(), c.sidebar());
         return true;
     case Action::advanceCycle:
-        c.sidebar().advanceCycle(decision.step, c.sidebar().shownSections(store), c.window().selected());
+        c.sidebar().advanceCycle(decision.step, c.sidebar().shownSections(store, store), c.window().selected());
         return true;
     case Action::deleteSelection: {
         const QSet<QString>& ids = c.sidebar().selection().ids;

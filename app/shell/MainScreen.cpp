@@ -178,9 +178,9 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     connect(&window, &WindowState::selectedChanged, this, &MainScreen::refreshCentre);
 
     // The cover.
-    connect(&store, &AppStore::isLoadingChanged, this, &MainScreen::refreshCover);
-    connect(&store, &AppStore::agentsChanged, this, &MainScreen::refreshCover);
-    connect(&store, &AppStore::rosterFailedChanged, this, &MainScreen::refreshCover);
+    store.onIsLoadingChanged(this, [this] { refreshCover(); });
+    store.onAgentsChanged(this, [this] { refreshCover(); });
+    store.onRosterFailedChanged(this, [this] { refreshCover(); });
 
     // What opens closes what must not stay open beside it.
     connect(&context.settingsState(), &SettingsState::isOpenChanged, this, [this] {
@@ -226,7 +226,7 @@ MainScreen::MainScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     });
 
     // The watched computer follows the roster too (an agent may leave it).
-    connect(&store, &AppStore::agentsChanged, this, &MainScreen::followWatchedAgent);
+    store.onAgentsChanged(this, [this] { followWatchedAgent(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;

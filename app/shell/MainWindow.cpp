@@ -95,8 +95,9 @@ void MainWindow::buildMenus()
         });
         connect(m_agentMenu, &QMenu::aboutToShow, this, &MainWindow::refreshCallItem);
         connect(&m_context.window(), &WindowState::selectedChanged, this, &MainWindow::refreshCallItem);
-        connect(&m_context.store(), &AppStore::agentsChanged, this, &MainWindow::refreshCallItem);
-        connect(&m_context.store(), &AppStore::agentChanged, this, &MainWindow::refreshCallItem);
+        const AgentRoster& roster = m_context.store();
+        roster.onAgentsChanged(this, [this] { refreshCallItem(); });
+        roster.onAgentChanged(this, [this](const QString&) { refreshCallItem(); });
         refreshCallItem();
     }
 }

@@ -515,8 +515,8 @@ StarterPackLayer::StarterPackLayer(AppContext& context, DesktopServices& service
     context.keyHooks().packAskShown = [this] { return m_services.packAsk().has_value() && isVisible(); };
     connect(&services, &DesktopServices::packAskChanged, this, &StarterPackLayer::follow);
     AppStore& store = context.store();
-    connect(&store, &AppStore::sidebarSectionsChanged, this, &StarterPackLayer::follow);
-    connect(&store, &AppStore::agentsChanged, this, &StarterPackLayer::follow);
+    store.onSidebarSectionsChanged(this, [this] { follow(); });
+    store.onAgentsChanged(this, [this] { follow(); });
     follow();
 }
 

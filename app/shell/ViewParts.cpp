@@ -67,13 +67,14 @@ AccountMenu::Models accountMenuModels(AppContext& context)
 
 SidebarModels sidebarModels(AppContext& context)
 {
-    return {agentListModels(context), sidebarFootModels(context), context.flags(), context.sleeper()};
+    return {context.store(), agentListModels(context), sidebarFootModels(context), context.flags(), context.sleeper()};
 }
 
 AgentListModels agentListModels(AppContext& context)
 {
-    return {context.store(), context.theme(),  context.window(), context.sidebar(),
-            context.pane(),  context.layout(), context.clock(),  context.newChat(), context.keyHooks(),
+    return {context.roster(),  context.sidebarStore(), context.edits(),  context.link(),
+            context.chats(),   sidebarMenuModels(context), context.theme(), context.window(),
+            context.sidebar(), context.clock(),        context.newChat(), context.keyHooks(),
             context.sleeper()};
 }
 

@@ -12,8 +12,11 @@
 #include "core/base/Detach.h"
 #include "core/common/ChatCalendar.h"
 #include "core/common/DateWording.h"
-#include "core/store/AppStore.h"
+#include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
 #include "core/store/DraftSaver.h"
+#include "core/store/ServiceLink.h"
+#include "core/store/SidebarStore.h"
 #include "core/transcript/RowWording.h"
 
 #include <QCursor>
@@ -33,10 +36,6 @@ using Kind = SidebarItem::Kind;
 
 } // namespace
 
-const AgentRoster& AgentListModels::roster() const { return store; }
-SidebarStore& AgentListModels::sections() const { return store; }
-AgentEditing& AgentListModels::edits() const { return store; }
-
 AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     : PaintedList(parent), m_models(models)
 {
@@ -53,15 +52,15 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
     FocusRing::drawOwnRing(this);
     AccessibleList::install();
 
-    AppStore& store = models.store;
     SidebarState& sidebar = models.sidebar;
     WindowState& window = models.window;
     NewChatState& newChat = models.newChat;
 
     // What changes the listing re-derives it once.
-    for (auto signal : {&AppStore::agentsChanged, &AppStore::pinnedIdsChanged, &AppStore::sidebarSectionsChanged,
-                        &AppStore::hasReachedBoxChanged})
-        connect(&store, signal, this, &AgentList::rederive);
+    models.roster.onAgentsChanged(this, [this] { rederive(); });
+    models.sections.onPinnedIdsChanged(this, [this] { rederive(); });
+    models.sections.onSidebarSectionsChanged(this, [this] { rederive(); });
+    models.link.onHasReachedBoxChanged(this, [this] { rederive(); });
     connect(&sidebar, &SidebarState::foldedSectionsChanged, this, &AgentList::followFolds);
     m_folded = sidebar.foldedSections();
     // A section's rows come and go with a fade, on the fold's curve.
@@ -84,10 +83,10 @@ AgentList::AgentList(const AgentListModels& models, QWidget* parent)
         else
             viewport()->update();
     });
-    connect(&store, &AppStore::agentChanged, this, &AgentList::agentChanged);
+    models.roster.onAgentChanged(this, [this](const QString& id) { agentChanged(id); });
     // A draft changes with every key; its preview follows at the pace the
     // draft is written, not the keys'.
-    connect(&store, &AppStore::draftChanged, this, [this](const QString& chatId) {
+    models.chats.onDraftChanged(this, [this](const QString& chatId) {
         const bool beating = !m_draftsChanged.isEmpty();
         m_draftsChanged.insert(chatId);
         if (!beating)
@@ -214,24 +213,25 @@ std::pair<qsizetype, qsizetype> AgentList::foldedItems() const
 
 void AgentList::rederive()
 {
-    const AppStore& store = m_models.store;
+    const AgentRoster& roster = m_models.roster;
+    const SidebarStore& sections = m_models.sections;
     SidebarState& sidebar = m_models.sidebar;
     const SidebarSections::ShownAgents before = m_blocks.order;
     // A folding section stays open while its rows fade out.
     QSet<QString> folded = sidebar.foldedSections();
     if (m_fold && !m_fold->opening)
         folded.remove(m_fold->section);
-    m_blocks = SidebarBlocks::of(store.agents(), store.pinnedIds(), store.sidebarSections(), folded,
-                                 store.hasReachedBox(), &m_blocks);
+    m_blocks = SidebarBlocks::of(roster.agents(), sections.pinnedIds(), sections.sidebarSections(), folded,
+                                 m_models.link.hasReachedBox(), &m_blocks);
     ++m_derivations;
     relayout();
     followRenaming();
     // The selection follows a change of the order, and a selected agent
     // that left the roster even when the order stayed (it was hidden).
     const std::optional<QString>& selected = m_models.window.selected();
-    const bool selectedGone = selected && !store.agent(*selected);
+    const bool selectedGone = selected && !roster.agent(*selected);
     if (m_shownOnce && (!m_blocks.order.sameIds(before) || selectedGone)) {
-        m_models.window.syncSelection(m_blocks.order.ids(), m_models.store);
+        m_models.window.syncSelection(m_blocks.order.ids(), roster, m_models.chats);
         SidebarSelection selection = sidebar.selection();
         QSet<QString> listed;
         for (const QString& id : std::as_const(selection.ids))
@@ -295,7 +295,7 @@ void AgentList::relayout()
 
 void AgentList::agentChanged(const QString& id)
 {
-    const Agent* agent = m_models.store.agent(id);
+    const Agent* agent = m_models.roster.agent(id);
     // Hiding or showing an agent changes the listing; a pinned agent's name
     // changes its tile's size.
     if (!agent || agent->isHidden == m_blocks.isListed(id)) {
@@ -329,7 +329,7 @@ void AgentList::showDrafts()
         if (before && face(id).line == *before)
             continue;
         const std::optional<QRect> rect = agentRect(id);
-        const Agent* agent = m_models.store.agent(id);
+        const Agent* agent = m_models.roster.agent(id);
         if (!rect || !agent || m_rail)
             continue;
         const QRectF line = AgentRow::lineRect(QRectF(*rect), *agent, m_models.theme.look());
@@ -354,8 +354,7 @@ AgentRow::Face AgentList::face(const QString& agentId) const
     }
     if (const auto it = m_faces.constFind(agentId); it != m_faces.cend())
         return *it;
-    const AppStore& store = m_models.store;
-    const Agent* agent = store.agent(agentId);
+    const Agent* agent = m_models.roster.agent(agentId);
     if (!agent)
         return {};
     const QString locale = clockLocale();
@@ -365,7 +364,7 @@ AgentRow::Face AgentList::face(const QString& agentId) const
         worded = m_stamps.insert(activity, Chat::stampTime(agent->lastActivityAt, now, ChatCalendar::current(), locale));
     const std::optional<QString> stamp = *worded;
     const AgentRow::Face made =
-        AgentRow::face(*agent, store.draft(agentId), m_models.window.selected() == agentId, stamp);
+        AgentRow::face(*agent, m_models.chats.draft(agentId), m_models.window.selected() == agentId, stamp);
     m_faces.insert(agentId, made);
     return made;
 }
@@ -399,7 +398,7 @@ void AgentList::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    m_models.window.syncSelection(m_blocks.order.ids(), m_models.store);
+    m_models.window.syncSelection(m_blocks.order.ids(), m_models.roster, m_models.chats);
 }
 
 void AgentList::scrolled()

@@ -28,37 +28,36 @@ namespace pelmar {
 
 class AgentEditing;
 class AgentRoster;
+class ChatBook;
 class Clock;
 class NewChatState;
+class ServiceLink;
 class SidebarStore;
 class Sleeper;
 struct KeyHooks;
 
-// What the list reads: the store, the theme, the window's selection, the
-// sidebar's state, the pane and layout its menus open a profile in, the
-// clock its rows' times are worded by and the new-chat state its draft row
-// follows.
+// What the list reads: the roster, all the rows draw and read; the pins
+// and sections; the agents' edits (a rename); whether the user reached a
+// computer, for the empty texts; the chats, for the drafts the rows show
+// and the chat a row opens; what its rows' and sections' menus act on; the
+// theme, the window's selection, the sidebar's state, the clock its rows'
+// times are worded by and the new-chat state its draft row follows.
 struct AgentListModels {
-    AppStore& store;
+    const AgentRoster& roster;
+    SidebarStore& sections;
+    AgentEditing& edits;
+    const ServiceLink& link;
+    ChatBook& chats;
+    SidebarMenuModels menus;
     Theme& theme;
     WindowState& window;
     SidebarState& sidebar;
-    PaneState& pane;
-    SidebarLayout& layout;
     Clock& clock;
     NewChatState& newChat;
     // The window's composer, for Return on the open chat's row.
     KeyHooks& keys;
     // What the draft previews' beat waits on, so tests pace it.
     Sleeper& sleeper;
-
-    // The store's roster, all the rows draw and read.
-    const AgentRoster& roster() const;
-    // Its pins and sections, and its agents' edits (a rename).
-    SidebarStore& sections() const;
-    AgentEditing& edits() const;
-    // The rows' and sections' menus' part of them.
-    SidebarMenuModels menus() const { return {store, roster(), sections(), theme, window, sidebar, pane, layout}; }
 };
 
 // The scrolling middle of the sidebar: the pin grid, the new-chat draft

@@ -60,7 +60,7 @@ AgentList::Targets AgentList::targetsAt(const QPointF& at) const
         t.pins = PinDrop::hitTarget(dragging, at, m_pinIds, m_places);
     } else if (t.area == Area::list) {
         static const QList<SidebarSection> none;
-        const std::optional<QList<SidebarSection>>& stored = m_models.sections().sidebarSections();
+        const std::optional<QList<SidebarSection>>& stored = m_models.sections.sidebarSections();
         t.list = ListDrop::hitTarget(dragging, at, m_blocks.sections, m_places, stored ? *stored : none);
     }
     return t;
@@ -178,7 +178,7 @@ void AgentList::dropEvent(QDropEvent* event)
     const QPointF at = toList(event->position());
     const Targets t = targetsAt(at);
     SidebarState& sidebar = m_models.sidebar;
-    AppStore& store = m_models.store;
+    SidebarStore& store = m_models.sections;
     bool taken = false;
     if (t.area == Area::pins) {
         const std::optional<qsizetype> tile = PinDrop::tileIndex(at, m_pinIds, m_places);
@@ -202,11 +202,11 @@ QMenu* AgentList::openMenuAt(const QPoint& point, const QPoint& globalPoint)
     const SidebarItem& item = m_layout.items[hit.item];
     QMenu* menu = nullptr;
     if (!hit.agent.isEmpty()) {
-        menu = RowMenu::make(hit.agent, m_models.menus(), this);
+        menu = RowMenu::make(hit.agent, m_models.menus, this);
     } else if (item.kind == Kind::header && !SidebarSections::isUnassigned(item.id)) {
         for (const SidebarSections::Shown& section : m_blocks.sections) {
             if (section.id == item.id)
-                menu = SectionMenu::make(section.id, section.name, m_models.menus(), this);
+                menu = SectionMenu::make(section.id, section.name, m_models.menus, this);
         }
     }
     if (menu)

@@ -317,7 +317,7 @@ bool AgentList::typeAhead(const QList<Spot>& stops, const QString& typed)
         const Spot& stop = stops[(std::max<qsizetype>(0, from) + n) % stops.size()];
         if (stop.id.isEmpty() || stop.kind == Kind::header)
             continue;
-        const Agent* agent = m_models.roster().agent(stop.id);
+        const Agent* agent = m_models.roster.agent(stop.id);
         if (agent && agent->name.startsWith(m_typed, Qt::CaseInsensitive)) {
             setFocusSpot(stop);
             return true;

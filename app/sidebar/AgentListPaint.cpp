@@ -56,7 +56,7 @@ void AgentList::paintRow(QPainter& painter, qsizetype i, const QRectF&)
     if (i >= m_layout.items.size())
         return;
     const Look& look = m_models.theme.look();
-    const AgentRoster& roster = m_models.roster();
+    const AgentRoster& roster = m_models.roster;
     const WindowState& window = m_models.window;
     const SidebarState& sidebar = m_models.sidebar;
     const NewChatState& newChat = m_models.newChat;

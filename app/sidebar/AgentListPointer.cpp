@@ -8,6 +8,8 @@
 #include "app/ui/Look.h"
 #include "app/ui/Theme.h"
 #include "core/store/AgentRoster.h"
+#include "core/store/ChatBook.h"
+#include "core/store/SidebarStore.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -98,7 +100,7 @@ void AgentList::activate(const Hit& hit, Qt::KeyboardModifiers modifiers)
     const SidebarItem item = m_layout.items[hit.item];
     SidebarState& sidebar = m_models.sidebar;
     if (!hit.agent.isEmpty()) {
-        sidebar.click(hit.agent, m_models.store, m_models.window, modifiers);
+        sidebar.click(hit.agent, m_models.roster, m_models.sections, m_models.chats, m_models.window, modifiers);
         return;
     }
     switch (item.kind) {
@@ -200,7 +202,7 @@ QString AgentList::toolTipAt(const QPoint& point)
     const Hit hit = hitAt(point);
     if (hit.item < 0 || hit.agent.isEmpty() || m_layout.items[hit.item].kind != Kind::row)
         return {};
-    const Agent* agent = m_models.roster().agent(hit.agent);
+    const Agent* agent = m_models.roster.agent(hit.agent);
     if (!agent)
         return {};
     const QString line = face(hit.agent).line;

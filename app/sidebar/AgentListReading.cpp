@@ -179,7 +179,7 @@ QAccessible::Role AgentList::elementRole(const Key& key) const
 QString AgentList::elementText(const Key& key, QAccessible::Text kind) const
 {
     const Spot spot = spotOf(key).value_or(Spot{});
-    const AgentRoster& roster = m_models.roster();
+    const AgentRoster& roster = m_models.roster;
     if (agentListReadsAgent(spot)) {
         const Agent* agent = roster.agent(spot.id);
         if (!agent)

@@ -13,6 +13,7 @@
 #include "core/sidebar/SidebarSections.h"
 #include "core/store/AgentEditing.h"
 #include "core/store/AgentRoster.h"
+#include "core/store/SidebarStore.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,7 +36,7 @@ void AgentList::followRenaming()
     QRectF where;
     if (!m_rail && sidebar.renamingAgent() && !m_layout.tiles.contains(*sidebar.renamingAgent())) {
         const std::optional<QRectF> it = m_layout.agentFrame(m_blocks, *sidebar.renamingAgent());
-        if (const Agent* agent = m_models.roster().agent(*sidebar.renamingAgent()); agent && it) {
+        if (const Agent* agent = m_models.roster.agent(*sidebar.renamingAgent()); agent && it) {
             id = agent->id;
             const QRectF row(look.pt(it->x()), look.pt(it->y()) - offset(), look.pt(it->width()), look.pt(it->height()));
             where = AgentRow::nameRect(row, *agent, look);
@@ -126,12 +127,11 @@ void AgentList::finishField(bool commit)
     const bool section = m_fieldSection;
     const QString text = m_field->text().trimmed();
     SidebarState& sidebar = m_models.sidebar;
-    AppStore& store = m_models.store;
     if (commit && !text.isEmpty() && text != m_fieldInitial) {
         if (section)
-            sidebar.renameSection(id, text, store);
+            sidebar.renameSection(id, text, m_models.sections);
         else
-            runDetached(m_models.edits().renameAgent(id, text));
+            runDetached(m_models.edits.renameAgent(id, text));
     }
     if (section && sidebar.renamingSection() == id)
         sidebar.setRenamingSection(std::nullopt);

@@ -103,8 +103,8 @@ SelectionBar::SelectionBar(AppStore& store, Theme& theme, SidebarState& sidebar,
     });
 
     connect(&sidebar, &SidebarState::selectionChanged, this, &SelectionBar::refresh);
-    connect(&store, &AppStore::pinnedIdsChanged, this, &SelectionBar::refresh);
-    connect(&store, &AppStore::sidebarSectionsChanged, this, &SelectionBar::refresh);
+    store.onPinnedIdsChanged(this, [this] { refresh(); });
+    store.onSidebarSectionsChanged(this, [this] { refresh(); });
     followLook(theme, this, [this](const Look& look) { m_layout->setSpacing(look.px(2)); });
     refresh();
 }

@@ -79,23 +79,24 @@ Sidebar::Sidebar(const SidebarModels& models, QWidget* parent) : QWidget(parent)
     // Where the selection bar stands while agents are picked.
     m_selectionStrip = new WindowDragArea(this);
     m_selectionStrip->setObjectName(QStringLiteral("selectionStrip"));
-    m_selectionBar = new SelectionBar(list.store, list.theme, list.sidebar, false, m_selectionStrip);
-    m_railSelectionBar = new SelectionBar(list.store, list.theme, list.sidebar, true, this);
+    m_selectionBar = new SelectionBar(models.store, list.theme, list.sidebar, false, m_selectionStrip);
+    m_railSelectionBar = new SelectionBar(models.store, list.theme, list.sidebar, true, this);
     m_railSelectionBar->setObjectName(QStringLiteral("railSelectionBar"));
-    m_line = new RosterLine(list.store, list.theme, this);
-    m_card = new RosterCard(list.store, list.theme, list.window, this);
+    m_line = new RosterLine(models.store, list.theme, this);
+    m_card = new RosterCard(models.store, list.theme, list.window, this);
     m_railSymbol = new SidebarRailSymbol(list.theme, this);
     m_list = new AgentList(list, this);
     m_foot = new SidebarFoot(models.feet, false, this);
     m_railFoot = new SidebarFoot(models.feet, true, this);
 
-    AppStore& store = list.store;
-    connect(&store, &AppStore::rosterFailedChanged, this, &Sidebar::followRoster);
+    AppStore& store = models.store;
+    store.onRosterFailedChanged(this, [this] { followRoster(); });
     // The selection bar's move button comes and goes with the pins and the
     // sections.
-    for (auto signal : {&AppStore::agentsChanged, &AppStore::accessBlockedChanged, &AppStore::pinnedIdsChanged,
-                        &AppStore::sidebarSectionsChanged})
-        connect(&store, signal, this, &Sidebar::relayout);
+    store.onAgentsChanged(this, [this] { relayout(); });
+    store.onAccessBlockedChanged(this, [this] { relayout(); });
+    store.onPinnedIdsChanged(this, [this] { relayout(); });
+    store.onSidebarSectionsChanged(this, [this] { relayout(); });
     connect(&list.sidebar, &SidebarState::selectionChanged, this, &Sidebar::relayout);
     connect(&list.sidebar, &SidebarState::showsHiddenChanged, this, &Sidebar::followShowsHidden);
     followLook(list.theme, this, [this](const Look&) {
@@ -142,7 +143,7 @@ void Sidebar::followShowsHidden()
     // Over the window's whole content, above every other layer.
     QPointer<SidebarState> state(&sidebar);
     m_hiddenSheet = new HiddenAgentsLayer(
-        m_models.list.store, m_models.list.roster(), m_models.list.theme, m_models.list.window,
+        m_models.store, m_models.list.roster, m_models.list.theme, m_models.list.window,
         [state] {
             if (state)
                 state->setShowsHidden(false);
@@ -175,7 +176,7 @@ void Sidebar::followRoster()
     // The loop is keyed by the flag: a change ends the old one.
     m_retry.cancel();
     m_retry = CancelToken();
-    AppStore& store = m_models.list.store;
+    AppStore& store = m_models.store;
     if (store.rosterFailed())
         runDetached(sidebarRetryRoster(QPointer<QObject>(this), store, m_models.sleeper, m_retry));
     relayout();
@@ -189,7 +190,7 @@ void Sidebar::resizeEvent(QResizeEvent*)
 void Sidebar::relayout()
 {
     const Look& look = m_models.list.theme.look();
-    const AppStore& store = m_models.list.store;
+    const AppStore& store = m_models.store;
     const int w = std::max(0, look.px(m_width) - look.px(0.5));
     const int h = height();
     const bool picked = !m_models.list.sidebar.selection().ids.isEmpty();

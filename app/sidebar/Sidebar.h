@@ -9,6 +9,7 @@
 
 namespace pelmar {
 
+class AppStore;
 class HiddenAgentsLayer;
 class RosterCard;
 class RosterLine;
@@ -16,10 +17,12 @@ class SelectionBar;
 class Sleeper;
 struct OverlayFlags;
 
-// What the sidebar reads and hands its parts: the list's models, the
-// feet's (the head's discs among them), the overlay flag the hidden agents
-// sheet sets, and the sleeper the roster's retries wait with.
+// What the sidebar reads and hands its parts: the store (its notices, the
+// selection bar and the hidden agents sheet), the list's models, the feet's
+// (the head's discs among them), the overlay flag the hidden agents sheet
+// sets, and the sleeper the roster's retries wait with.
 struct SidebarModels {
+    AppStore& store;
     AgentListModels list;
     SidebarFootModels feet;
     OverlayFlags& flags;

@@ -2,7 +2,7 @@
 
 #include "core/base/Detach.h"
 #include "core/sidebar/SidebarSections.h"
-#include "core/store/AppStore.h"
+#include "core/store/SidebarStore.h"
 
 #include <QPointer>
 
@@ -19,16 +19,19 @@ bool sidebarDropsContains(const QRectF& rect, const QPointF& at)
 }
 
 // Pins, then moves to the hovered tile's place once the first write is
-// through; the place is read from the pins as they are then.
-QCoro::Task<> sidebarDropsPinAt(QPointer<AppStore> store, QString agentId, std::optional<QString> tileId)
+// through; the place is read from the pins as they are then. The sidebar's
+// state goes before the store (the window's models go first), so while it
+// stands the store does.
+QCoro::Task<> sidebarDropsPinAt(QPointer<SidebarState> sidebar, SidebarStore& store, QString agentId,
+                                std::optional<QString> tileId)
 {
-    if (!store)
+    if (!sidebar)
         co_return;
-    auto pin = store->setPinned(agentId, true);
+    auto pin = store.setPinned(agentId, true);
     co_await std::move(pin);
-    if (!store || !tileId)
+    if (!sidebar || !tileId)
         co_return;
-    auto move = store->movePin(agentId, PinDrop::pinPosition(store->pinnedIds(), *tileId));
+    auto move = store.movePin(agentId, PinDrop::pinPosition(store.pinnedIds(), *tileId));
     co_await std::move(move);
 }
 
@@ -76,7 +79,7 @@ std::optional<ListTarget> hitTarget(const std::optional<Dragged>& dragging, cons
     return std::nullopt;
 }
 
-bool perform(const std::optional<ListTarget>& target, SidebarState& sidebar, AppStore& store)
+bool perform(const std::optional<ListTarget>& target, SidebarState& sidebar, SidebarStore& store)
 {
     const std::optional<Dragged> dragging = sidebar.dragging();
     if (!dragging || !target)
@@ -153,7 +156,7 @@ qsizetype pinPosition(const QStringList& pinnedIds, const QString& tileId)
 }
 
 bool perform(const std::optional<PinTarget>& target, const std::optional<QString>& tileId, SidebarState& sidebar,
-             AppStore& store)
+             SidebarStore& store)
 {
     const std::optional<Dragged> dragging = sidebar.dragging();
     if (!dragging || !target)
@@ -164,7 +167,7 @@ bool perform(const std::optional<PinTarget>& target, const std::optional<QString
         return true;
     }
     if (dragging->kind == Dragged::Kind::agent)
-        runDetached(sidebarDropsPinAt(QPointer<AppStore>(&store), dragging->id, tileId));
+        runDetached(sidebarDropsPinAt(QPointer<SidebarState>(&sidebar), store, dragging->id, tileId));
     return true;
 }
 

@@ -12,7 +12,7 @@
 
 namespace pelmar {
 
-class AppStore;
+class SidebarStore;
 
 // Where a dragged sidebar item would land in the list: into a section, on
 // an insertion line at a section's edge (sections only), or the list as a
@@ -55,7 +55,7 @@ std::optional<ListTarget> hitTarget(const std::optional<SidebarState::Dragged>& 
                                     const QList<SidebarSection>& stored);
 // Applies a drop at the target; whether it was taken. Taken drops clear
 // `dragging`; one without a target leaves it to the drag's watchdog.
-bool perform(const std::optional<ListTarget>& target, SidebarState& sidebar, AppStore& store);
+bool perform(const std::optional<ListTarget>& target, SidebarState& sidebar, SidebarStore& store);
 
 } // namespace ListDrop
 
@@ -75,7 +75,7 @@ qsizetype pinPosition(const QStringList& pinnedIds, const QString& tileId);
 // Applies a drop at the target, `tileId` being the tile under it (if any);
 // whether it was taken.
 bool perform(const std::optional<PinTarget>& target, const std::optional<QString>& tileId, SidebarState& sidebar,
-             AppStore& store);
+             SidebarStore& store);
 
 } // namespace PinDrop
 

@@ -210,7 +210,7 @@ QMenu* openMenu(QRect above, QWidget* window, const Models& models)
 
     // Figures that arrive while the menu is open update it in place.
     QPointer<AppStore> heldStore(&store);
-    QObject::connect(&store, &AppStore::usageChanged, menu, [=, &theme] {
+    store.onUsageChanged(menu, [=, &theme] {
         if (!heldStore || heldStore->usage().isLoading() || !heldSettings)
             return;
         accountMenuApply(menu, entry, *applied, reading(heldStore->usage(), accountMenuReadAt(*heldStore)),

@@ -16,7 +16,7 @@ ChatFeed::ChatFeed(AppStore& store, QString chatId, QObject* parent)
     refreshMembers();
     // Each keyed signal is compared with the chat once here, not in every
     // view of the chat.
-    connect(&store, &AppStore::agentChanged, this, [this](const QString& id) {
+    store.onAgentChanged(this, [this](const QString& id) {
         if (id == m_chatId) {
             refreshMembers();
             Q_EMIT agentChanged();
@@ -24,39 +24,39 @@ ChatFeed::ChatFeed(AppStore& store, QString chatId, QObject* parent)
             Q_EMIT memberChanged(id);
         }
     });
-    connect(&store, &AppStore::agentsChanged, this, [this] {
+    store.onAgentsChanged(this, [this] {
         refreshMembers();
         Q_EMIT agentsChanged();
     });
-    connect(&store, &AppStore::transcriptChanged, this, [this](const QString& id) {
+    store.onTranscriptChanged(this, [this](const QString& id) {
         if (id == m_chatId)
             Q_EMIT transcriptChanged();
     });
-    connect(&store, &AppStore::rowsChanged, this, [this](const QString& id, const RowsChange& change) {
+    store.onRowsChanged(this, [this](const QString& id, const RowsChange& change) {
         if (id == m_chatId)
             Q_EMIT rowsChanged(change);
     });
-    connect(&store, &AppStore::threadRowsChanged, this, [this](const QString& id) {
+    store.onThreadRowsChanged(this, [this](const QString& id) {
         if (id == m_chatId)
             Q_EMIT threadRowsChanged();
     });
-    connect(&store, &AppStore::runFlagsChanged, this, [this](const QString& id, const QStringList& entryIds) {
+    store.onRunFlagsChanged(this, [this](const QString& id, const QStringList& entryIds) {
         if (id == m_chatId)
             Q_EMIT runFlagsChanged(entryIds);
     });
-    connect(&store, &AppStore::openThreadChanged, this, [this](const QString& id) {
+    store.onOpenThreadChanged(this, [this](const QString& id) {
         if (id == m_chatId)
             Q_EMIT openThreadChanged();
     });
-    connect(&store, &AppStore::outboxChanged, this, [this](const QString& id) {
+    store.onOutboxChanged(this, [this](const QString& id) {
         if (id == m_chatId)
             Q_EMIT outboxChanged();
     });
-    connect(&store, &AppStore::stepChanged, this, [this](const QString& id) {
+    store.onStepChanged(this, [this](const QString& id) {
         if (id == m_chatId)
             Q_EMIT stepChanged();
     });
-    connect(&store, &AppStore::localAskChanged, this, [this](const QString& id) {
+    store.onLocalAskChanged(this, [this](const QString& id) {
         if (id == m_chatId)
             Q_EMIT localAskChanged();
     });

@@ -101,9 +101,9 @@ void DesktopServices::configure()
             },
             Qt::QueuedConnection);
     };
-    connect(&store, &AppStore::accountChanged, this, again);
-    connect(&store, &AppStore::backendChanged, this, again);
-    connect(&store, &AppStore::isLiveChanged, this, again);
+    store.onAccountChanged(this, again);
+    store.onBackendChanged(this, again);
+    store.onIsLiveChanged(this, again);
     connect(&m_models.session, &DesktopSession::phaseChanged, this, again);
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

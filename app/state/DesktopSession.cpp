@@ -223,7 +223,7 @@ void DesktopSession::followPersonName()
     };
     // Called once, from the first start (a lambda can't be a unique
     // connection: Qt refuses one and the name would never follow).
-    connect(m_store.get(), &AppStore::accountChanged, this, copy);
+    m_store->onAccountChanged(this, copy);
     copy();
 }
 

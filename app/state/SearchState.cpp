@@ -521,11 +521,12 @@ QCoro::Task<> SearchState::searchTask(QPointer<SearchState> self, QPointer<AppSt
 const QStringList& SearchState::linksOf(const AppStore& store, const QString& chatId) const
 {
     if (m_linksFrom != &store) {
-        if (m_linksFrom)
-            disconnect(m_linksFrom, nullptr, this, nullptr);
+        disconnect(m_linksWatch);
         m_linksFrom = &store;
         m_linksChat.reset();
-        connect(&store, &AppStore::transcriptChanged, this, [this](const QString& changed) {
+        // The watch belongs to the cache of links, this object's mutable
+        // part, so a const read may set it up.
+        m_linksWatch = store.onTranscriptChanged(const_cast<SearchState*>(this), [this](const QString& changed) {
             if (m_linksChat == changed)
                 m_linksChat.reset();
         });

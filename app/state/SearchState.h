@@ -199,6 +199,7 @@ private:
 
     // The selected chat's links, until its transcript changes.
     mutable QPointer<const AppStore> m_linksFrom;
+    mutable QMetaObject::Connection m_linksWatch;
     mutable std::optional<QString> m_linksChat;
     mutable QStringList m_links;
     // The message answer without hits of agents gone from the roster.

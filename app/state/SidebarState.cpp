@@ -146,18 +146,18 @@ void SidebarState::beginDrag(const Dragged& item)
     runDetached(sidebarStateWatchDrag(QPointer<SidebarState>(this), m_sleeper, item));
 }
 
-void SidebarState::click(const QString& agentId, AppStore& store, WindowState& window,
-                         Qt::KeyboardModifiers modifiers)
+void SidebarState::click(const QString& agentId, const AgentRoster& roster, const SidebarStore& sections,
+                         OpenChats& chats, WindowState& window, Qt::KeyboardModifiers modifiers)
 {
     SidebarSelection next = m_selection;
     if (modifiers & Qt::ControlModifier) {
         next.toggle(agentId);
     } else if (modifiers & Qt::ShiftModifier) {
-        next.extend(agentId, shownSections(store));
+        next.extend(agentId, shownSections(roster, sections));
     } else {
         next.reset(agentId);
         setSelection(next);
-        window.select(agentId, store);
+        window.select(agentId, chats);
         window.countOpened();
         return;
     }
@@ -166,12 +166,12 @@ void SidebarState::click(const QString& agentId, AppStore& store, WindowState& w
         focused->clearFocus();
 }
 
-void SidebarState::renameSection(const QString& sectionId, const QString& name, AppStore& store)
+void SidebarState::renameSection(const QString& sectionId, const QString& name, SidebarStore& sections)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    store.editSidebarSections([sectionId, trimmed](const QList<SidebarSection>& sections) {
+    sections.editSidebarSections([sectionId, trimmed](const QList<SidebarSection>& sections) {
         return SidebarSections::rename(sections, sectionId, trimmed);
     });
 }
@@ -184,16 +184,16 @@ void SidebarState::setCycle(const std::optional<Cycle>& cycle)
     Q_EMIT cycleChanged();
 }
 
-QStringList SidebarState::shownSections(const AppStore& store) const
+QStringList SidebarState::shownSections(const AgentRoster& roster, const SidebarStore& sections) const
 {
     QList<Agent> listed;
-    listed.reserve(store.agents().size());
-    for (const Agent& agent : store.agents()) {
+    listed.reserve(roster.agents().size());
+    for (const Agent& agent : roster.agents()) {
         if (!agent.isHidden)
             listed.append(agent);
     }
-    const QList<SidebarSection> sections = store.sidebarSections().value_or(QList<SidebarSection>{});
-    return SidebarSections::visibleOrder(listed, store.pinnedIds(), sections, m_folded);
+    const QList<SidebarSection> stored = sections.sidebarSections().value_or(QList<SidebarSection>{});
+    return SidebarSections::visibleOrder(listed, sections.pinnedIds(), stored, m_folded);
 }
 
 void SidebarState::advanceCycle(int step, const QStringList& order, const std::optional<QString>& current)

@@ -17,7 +17,10 @@ class QWidget;
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
+class OpenChats;
+class SidebarStore;
 class Sleeper;
 class WindowState;
 
@@ -72,7 +75,7 @@ public:
 
     // The listed agents' ids as the sidebar shows them (pins first, folded
     // sections left out): the Ctrl+Tab order.
-    QStringList shownSections(const AppStore& store) const;
+    QStringList shownSections(const AgentRoster& roster, const SidebarStore& sections) const;
     // Moves the cycle's marker `step` places on, starting a cycle over
     // `order` from `current` when none runs; fewer than two ids clear it.
     void advanceCycle(int step, const QStringList& order, const std::optional<QString>& current);
@@ -91,7 +94,8 @@ public:
     // (both leave the keyboard focus nowhere); a plain click empties the
     // selection with the agent as anchor, opens its chat and counts it as
     // opened, even when that chat is open already.
-    void click(const QString& agentId, AppStore& store, WindowState& window, Qt::KeyboardModifiers modifiers);
+    void click(const QString& agentId, const AgentRoster& roster, const SidebarStore& sections, OpenChats& chats,
+               WindowState& window, Qt::KeyboardModifiers modifiers);
     // Folds an open section or opens a folded one, and keeps the set.
     void toggleFolded(const QString& sectionId);
     void saveFolded();
@@ -99,7 +103,7 @@ public:
     // without one is cleared about half a second after the buttons are up.
     void beginDrag(const Dragged& item);
     // Renames a section to the trimmed name; an empty name changes nothing.
-    void renameSection(const QString& sectionId, const QString& name, AppStore& store);
+    void renameSection(const QString& sectionId, const QString& name, SidebarStore& sections);
     // Puts the agents into a new section at the top and starts its rename,
     // unfolded, with the multiple selection emptied; nothing while the
     // sections are not loaded.
@@ -116,7 +120,7 @@ public:
 
     // The agent actions of the menus. They start the store's work and
     // return; failures reach the user through the store's problem.
-    static void setPinned(const QString& agentId, bool pinned, AppStore& store);
+    static void setPinned(const QString& agentId, bool pinned, SidebarStore& sections);
     static void setUnread(const QString& agentId, bool unread, AppStore& store);
     // Hides the one agent and empties the multiple selection at once.
     void hide(const QString& agentId, AppStore& store);

@@ -213,9 +213,9 @@ std::function<QList<SidebarSection>(const QList<SidebarSection>&)> SidebarState:
     };
 }
 
-void SidebarState::setPinned(const QString& agentId, bool pinned, AppStore& store)
+void SidebarState::setPinned(const QString& agentId, bool pinned, SidebarStore& sections)
 {
-    runDetached(store.setPinned(agentId, pinned));
+    runDetached(sections.setPinned(agentId, pinned));
 }
 
 void SidebarState::setUnread(const QString& agentId, bool unread, AppStore& store)

@@ -78,15 +78,20 @@ void WindowState::setComputerAsk(const std::optional<ComputerAsk>& ask)
     Q_EMIT computerAskChanged();
 }
 
-void WindowState::select(const QString& agentId, AppStore& store)
+void WindowState::select(const QString& agentId, OpenChats& chats)
 {
     setOrgChart(false);
     setComputer(std::nullopt);
     setSelected(agentId);
-    store.setWindowSelection(agentId);
+    chats.setWindowSelection(agentId);
     // Not awaited, and a later choice does not cancel it: the store keeps
     // the newest open chat itself.
-    runDetached(store.enterChat(agentId));
+    runDetached(chats.enterChat(agentId));
+}
+
+void WindowState::select(const QString& agentId, AppStore& store)
+{
+    select(agentId, static_cast<OpenChats&>(store));
 }
 
 void WindowState::reveal(const QString& entryId, const QString& agentId, AppStore& store)
@@ -121,15 +126,15 @@ void WindowState::cycleHelper(int step, AppStore& store)
     setComputer(next);
 }
 
-void WindowState::syncSelection(const QStringList& shownIds, AppStore& store)
+void WindowState::syncSelection(const QStringList& shownIds, const AgentRoster& roster, OpenChats& chats)
 {
-    if (m_selected && store.agent(*m_selected)) {
-        if (store.openChat() != m_selected)
-            select(*m_selected, store);
+    if (m_selected && roster.agent(*m_selected)) {
+        if (chats.openChat() != m_selected)
+            select(*m_selected, chats);
         return;
     }
     if (!shownIds.isEmpty())
-        select(shownIds.constFirst(), store);
+        select(shownIds.constFirst(), chats);
 }
 
 } // namespace pelmar

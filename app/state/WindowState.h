@@ -13,7 +13,9 @@ class QSettings;
 
 namespace pelmar {
 
+class AgentRoster;
 class AppStore;
+class OpenChats;
 struct OverlayFlags;
 
 // A file staged in a composer before sending.
@@ -82,6 +84,9 @@ public:
 
     // Shows the agent's chat: closes the chart and the computer view, keeps
     // the choice, tells the store and opens the chat there (not awaited).
+    void select(const QString& agentId, OpenChats& chats);
+    // The same, for a caller that holds the whole store (and may not see
+    // that it is also the open chats).
     void select(const QString& agentId, AppStore& store);
     // Scrolls the agent's chat to an entry, selecting the chat first.
     void reveal(const QString& entryId, const QString& agentId, AppStore& store);
@@ -91,7 +96,7 @@ public:
     void cycleHelper(int step, AppStore& store);
     // Keeps the selection inside the roster, given the agents the sidebar
     // shows in its order.
-    void syncSelection(const QStringList& shownIds, AppStore& store);
+    void syncSelection(const QStringList& shownIds, const AgentRoster& roster, OpenChats& chats);
 
 Q_SIGNALS:
     void selectedChanged();

@@ -453,7 +453,7 @@ void Exchange(benchmark::State& state)
             QSet<qsizetype> lengthsShown;
             bool settled = false;
             qint64 lastWordAt = 0;
-            QMetaObject::Connection heard = QObject::connect(&store(), &AppStore::transcriptChanged, [&](const QString& id) {
+            QMetaObject::Connection heard = store().onTranscriptChanged(&store(), [&](const QString& id) {
                 if (id != chatId)
                     return;
                 const QList<Entry> lines = store().transcript(chatId);

@@ -608,70 +608,73 @@ public:
     QMetaObject::Connection onUsageChanged(QObject* context, std::function<void()> slot) const override;
     QCoro::Task<> getHostSettings() override;
 
-Q_SIGNALS:
+private:
+    // The store's announcements are its own: the views follow them through
+    // the narrow interfaces' `on…` subscriptions (AppStoreNews.cpp), the one
+    // way to follow the store, and only the store emits them.
+
     // What the store holds of one agent's computer changed (its book entry,
     // pointer or subagents).
-    void computerChanged(const QString& agentId);
-    void usageChanged();
-    void appsChanged();
+    Q_SIGNAL void computerChanged(const QString& agentId);
+    Q_SIGNAL void usageChanged();
+    Q_SIGNAL void appsChanged();
     // `catalog` and `catalogEntries`.
-    void catalogChanged();
-    void appsComingSoonChanged();
+    Q_SIGNAL void catalogChanged();
+    Q_SIGNAL void appsComingSoonChanged();
     // One per applied batch of service events, and per event-loop turn of
     // other changes: the areas that changed.
-    void changed(pelmar::StoreChanges changes);
+    Q_SIGNAL void changed(pelmar::StoreChanges changes);
 
-    void isLiveChanged();
-    void isAsleepChanged();
-    void isDownChanged();
-    void isLoadingChanged();
-    void accountChanged();
-    void accessBlockedChanged();
-    void hasReachedBoxChanged();
-    void problemChanged();
-    void rosterFailedChanged();
-    void rosterRetryingChanged();
-    void showingSavedChanged();
-    void hasAgentsChanged();
-    void hasHiddenChanged();
-    void waitingToSendChanged();
-    void backendChanged();
-    void openChatChanged();
-    void windowSelectionChanged();
-    void canceledDraftChanged();
-    void composerNoticeChanged();
-    void pinnedIdsChanged();
-    void sidebarSectionsChanged();
-    void trayListChanged();
-    void mentionNamesChanged();
-    void groupIdsChanged();
-    void computerChanged();
-    void callChanged();
-    void sendingPausedChanged();
-    void callLevelsChanged();
+    Q_SIGNAL void isLiveChanged();
+    Q_SIGNAL void isAsleepChanged();
+    Q_SIGNAL void isDownChanged();
+    Q_SIGNAL void isLoadingChanged();
+    Q_SIGNAL void accountChanged();
+    Q_SIGNAL void accessBlockedChanged();
+    Q_SIGNAL void hasReachedBoxChanged();
+    Q_SIGNAL void problemChanged();
+    Q_SIGNAL void rosterFailedChanged();
+    Q_SIGNAL void rosterRetryingChanged();
+    Q_SIGNAL void showingSavedChanged();
+    Q_SIGNAL void hasAgentsChanged();
+    Q_SIGNAL void hasHiddenChanged();
+    Q_SIGNAL void waitingToSendChanged();
+    Q_SIGNAL void backendChanged();
+    Q_SIGNAL void openChatChanged();
+    Q_SIGNAL void windowSelectionChanged();
+    Q_SIGNAL void canceledDraftChanged();
+    Q_SIGNAL void composerNoticeChanged();
+    Q_SIGNAL void pinnedIdsChanged();
+    Q_SIGNAL void sidebarSectionsChanged();
+    Q_SIGNAL void trayListChanged();
+    Q_SIGNAL void mentionNamesChanged();
+    Q_SIGNAL void groupIdsChanged();
+    Q_SIGNAL void computerChanged();
+    Q_SIGNAL void callChanged();
+    Q_SIGNAL void sendingPausedChanged();
+    Q_SIGNAL void callLevelsChanged();
 
     // The roster's order or membership changed.
-    void agentsChanged();
+    Q_SIGNAL void agentsChanged();
     // One agent changed in place.
-    void agentChanged(const QString& id);
-    void transcriptChanged(const QString& chatId);
-    void rowsChanged(const QString& chatId, const pelmar::RowsChange& change);
+    Q_SIGNAL void agentChanged(const QString& id);
+    Q_SIGNAL void transcriptChanged(const QString& chatId);
+    Q_SIGNAL void rowsChanged(const QString& chatId, const pelmar::RowsChange& change);
     // The run flags of these entries came, went or changed.
-    void runFlagsChanged(const QString& chatId, const QStringList& entryIds);
-    void threadRowsChanged(const QString& chatId);
-    void openThreadChanged(const QString& chatId);
-    void draftChanged(const QString& chatId);
-    void stepChanged(const QString& agentId);
-    void localAskChanged(const QString& chatId);
+    Q_SIGNAL void runFlagsChanged(const QString& chatId, const QStringList& entryIds);
+    Q_SIGNAL void threadRowsChanged(const QString& chatId);
+    Q_SIGNAL void openThreadChanged(const QString& chatId);
+    Q_SIGNAL void draftChanged(const QString& chatId);
+    Q_SIGNAL void stepChanged(const QString& agentId);
+    Q_SIGNAL void localAskChanged(const QString& chatId);
     // The chat's unread divider moved.
-    void unreadChanged(const QString& chatId);
+    Q_SIGNAL void unreadChanged(const QString& chatId);
     // Fetching, paging or failed-load state of the chat.
-    void chatStateChanged(const QString& chatId);
-    void outboxChanged(const QString& chatId);
+    Q_SIGNAL void chatStateChanged(const QString& chatId);
+    Q_SIGNAL void outboxChanged(const QString& chatId);
     // A card's local answer state (pending answer, purchase, product).
-    void cardStateChanged(const QString& entryId);
+    Q_SIGNAL void cardStateChanged(const QString& entryId);
 
-private:
     friend struct AppStorePrivate;
     friend class StoreConnectors;
     std::unique_ptr<AppStorePrivate> d;

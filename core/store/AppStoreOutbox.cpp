@@ -39,19 +39,19 @@ bool isOnItsWay(const Outgoing& message)
 
 QList<Outgoing> AppStore::outbox(const QString& chatId) const { return d->outbox.value(chatId); }
 
-QString ChatBook::newClientNonce() { return LiveBackend::newNonce(); }
+QString ChatOutbox::newClientNonce() { return LiveBackend::newNonce(); }
 
-QString ChatBook::outboxFileKey(const QString& messageId, qsizetype index)
+QString ChatOutbox::outboxFileKey(const QString& messageId, qsizetype index)
 {
     return QStringLiteral("outbox:") + messageId + QStringLiteral("-file") + QString::number(index);
 }
 
-QString ChatBook::composerScope(const QString& agentId, const std::optional<QString>& threadRootId)
+QString ChatOutbox::composerScope(const QString& agentId, const std::optional<QString>& threadRootId)
 {
     return threadRootId ? agentId + QStringLiteral("#thread-") + *threadRootId : agentId;
 }
 
-QList<Entry> ChatBook::pendingEntries(const Outgoing& message)
+QList<Entry> ChatOutbox::pendingEntries(const Outgoing& message)
 {
     QList<JSON::Object> objects;
     for (qsizetype n = 0; n < message.files.size(); ++n) {

@@ -394,7 +394,7 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
     d->endRefresh(chatId);
 }
 
-QList<Entry> ChatBook::mergeEntries(const QList<Entry>& fetched, const QList<Entry>& kept)
+QList<Entry> ChatTranscripts::mergeEntries(const QList<Entry>& fetched, const QList<Entry>& kept)
 {
     if (fetched.isEmpty())
         return kept;
@@ -431,7 +431,7 @@ QList<Entry> ChatBook::mergeEntries(const QList<Entry>& fetched, const QList<Ent
     return result;
 }
 
-std::optional<double> ChatBook::unreadBoundary(const QList<Entry>& entries, qint64 count)
+std::optional<double> ChatTranscripts::unreadBoundary(const QList<Entry>& entries, qint64 count)
 {
     if (count <= 0)
         return std::nullopt;

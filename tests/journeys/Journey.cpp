@@ -155,7 +155,7 @@ ChatPane* Journey::chatPane() const
 
 QStringList Journey::chats() const
 {
-    return context().sidebar().shownSections(store());
+    return context().sidebar().shownSections(store(), store());
 }
 
 void Journey::clickChat(const QString& agentId)

@@ -59,15 +59,14 @@ QStringList sidebarDress(Stage& s)
 QStringList sidebarSections(Stage& s)
 {
     const QStringList ids = sidebarDress(s);
-    AppStore& store = s.context().store();
     SidebarStore& sidebarStore = s.context().sidebarStore();
     // The sections come with the host settings.
     s.advance(3s);
     if (ids.size() >= 6) {
         if (const std::optional<QString> team = sidebarStore.addSidebarSection({ids[2], ids[3]}))
-            s.context().sidebar().renameSection(*team, QStringLiteral("Launch team"), store);
+            s.context().sidebar().renameSection(*team, QStringLiteral("Launch team"), sidebarStore);
         if (const std::optional<QString> research = sidebarStore.addSidebarSection({ids[4], ids[5]}))
-            s.context().sidebar().renameSection(*research, QStringLiteral("Research"), store);
+            s.context().sidebar().renameSection(*research, QStringLiteral("Research"), sidebarStore);
     }
     s.context().sidebar().setRenamingSection(std::nullopt);
     s.advance(300ms);
@@ -175,7 +174,8 @@ QList<Scene> sidebarScenes()
              sidebarSignIn(s);
              sidebarDress(s);
          }, [](Stage& s) -> QWidget* {
-             const QStringList order = s.context().sidebar().shownSections(s.context().store());
+             const QStringList order =
+                 s.context().sidebar().shownSections(s.context().roster(), s.context().sidebarStore());
              QMessageBox* box = s.context().sidebar().confirmDelete(order.mid(0, 1), s.context().store(), &s.window());
              if (box) {
                  box->adjustSize();
@@ -219,19 +219,18 @@ QList<Scene> sidebarScenes()
         {"sidebar-sections", [](Stage& s) {
              sidebarSignIn(s);
              const QStringList ids = sidebarDress(s);
-             AppStore& store = s.context().store();
              SidebarStore& sidebarStore = s.context().sidebarStore();
              // The sections come with the host settings.
              s.advance(3s);
              if (ids.size() >= 6) {
                  if (const std::optional<QString> team = sidebarStore.addSidebarSection({ids[2], ids[3]}))
-                     s.context().sidebar().renameSection(*team, QStringLiteral("Launch team"), store);
+                     s.context().sidebar().renameSection(*team, QStringLiteral("Launch team"), sidebarStore);
                  if (const std::optional<QString> folded = sidebarStore.addSidebarSection({ids[4], ids[5]})) {
-                     s.context().sidebar().renameSection(*folded, QStringLiteral("Research"), store);
+                     s.context().sidebar().renameSection(*folded, QStringLiteral("Research"), sidebarStore);
                      s.context().sidebar().toggleFolded(*folded);
                  }
                  if (const std::optional<QString> empty = sidebarStore.addSidebarSection({}))
-                     s.context().sidebar().renameSection(*empty, QStringLiteral("Later"), store);
+                     s.context().sidebar().renameSection(*empty, QStringLiteral("Later"), sidebarStore);
              }
              s.advance(300ms);
          }, {}},

@@ -213,7 +213,9 @@ TEST_F(ComposerPicksTest, PullRequestsAreReadOncePerTranscriptChange)
     const QList<PickRow> before = picks.rows(chat);
     // Nothing changed: the same list without walking the transcript again.
     EXPECT_EQ(picks.rows(chat), before);
-    Q_EMIT h.store().transcriptChanged(chat);
+    // The store's announcement alone, nothing changed: its signals are its
+    // own, so the test raises it through the meta-object.
+    QMetaObject::invokeMethod(&h.store(), "transcriptChanged", Q_ARG(QString, chat));
     EXPECT_EQ(picks.rows(chat), before);
 }
 

@@ -255,7 +255,7 @@ TEST_F(ShellOverDemo, KeysOpenThePaletteAndCycleAgents)
 
     // Ctrl+Tab three times, then Ctrl up: the third agent after the current.
     WindowState& window = app.context->window();
-    const QStringList order = app.context->sidebar().shownSections(app.store());
+    const QStringList order = app.context->sidebar().shownSections(app.roster(), app.context->sidebarStore());
     ASSERT_GE(order.size(), 4);
     window.select(order.at(0), app.store());
     const qint64 opened = window.opened();
@@ -285,7 +285,7 @@ TEST_F(ShellOverDemo, CtrlVAwayFromAFieldPastesIntoTheMessageField)
     MainScreen screen(*app.context);
     showActive(screen);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-    const QStringList order = app.context->sidebar().shownSections(app.store());
+    const QStringList order = app.context->sidebar().shownSections(app.roster(), app.context->sidebarStore());
     ASSERT_FALSE(order.isEmpty());
     app.context->window().select(order.at(0), app.store());
     MessageField* field = nullptr;
@@ -379,7 +379,7 @@ TEST_F(ShellOverDemo, EachKeyActsOnceWhetherOrNotAScreenReaderHoldsIt)
         EXPECT_FALSE(search.isOpen()) << "two presses: open, then shut";
 
         WindowState& state = app.context->window();
-        const QStringList order = app.context->sidebar().shownSections(app.store());
+        const QStringList order = app.context->sidebar().shownSections(app.roster(), app.context->sidebarStore());
         ASSERT_GE(order.size(), 3);
         state.select(order.at(0), app.store());
         QTest::keyPress(window, Qt::Key_Tab, Qt::ControlModifier);

@@ -157,19 +157,19 @@ TEST_F(WindowStateOverDemo, SyncKeepsTheSelectionInsideTheRoster)
     window().select(x, store);
     test::drainEvents();
     QSignalSpy selected(&window(), &WindowState::selectedChanged);
-    window().syncSelection({first}, store);
+    window().syncSelection({first}, app.roster(), app.chats());
     EXPECT_EQ(window().selected(), x) << "in the roster and open: nothing";
 
     app.chats().setOpenChat(first);
-    window().syncSelection({first}, store);
+    window().syncSelection({first}, app.roster(), app.chats());
     test::drainEvents();
     EXPECT_EQ(app.chats().openChat(), x) << "in the roster, another chat open: selected again";
 
     window().setSelected(QStringLiteral("gone"));
-    window().syncSelection({first}, store);
+    window().syncSelection({first}, app.roster(), app.chats());
     EXPECT_EQ(window().selected(), first);
     window().setSelected(QStringLiteral("gone"));
-    window().syncSelection({}, store);
+    window().syncSelection({}, app.roster(), app.chats());
     EXPECT_EQ(window().selected(), QStringLiteral("gone")) << "an empty list leaves it";
 }
 

@@ -474,9 +474,9 @@ TEST(SidebarStateActions, SectionEdits)
 {
     EditsWorld w({}, editsSections());
     SidebarState& state = w.state();
-    state.renameSection("s1", "   ", w.store());
+    state.renameSection("s1", "   ", w.h.sidebar());
     EXPECT_EQ(w.h.sidebar().sidebarSections()->constFirst().name, "One");
-    state.renameSection("s1", "  New name \n", w.store());
+    state.renameSection("s1", "  New name \n", w.h.sidebar());
     EXPECT_EQ(w.h.sidebar().sidebarSections()->constFirst().name, "New name");
     SidebarState::moveSection("s1", true, w.store());
     SidebarState::moveSection("s3", false, w.store());

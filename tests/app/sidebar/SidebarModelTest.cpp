@@ -451,47 +451,45 @@ TEST(SidebarStateModel, ClicksSelectOpenAndShownOrderSkipsHiddenAndFolded)
 {
     test::AppHarness h;
     h.start();
-    AppStore& store = h.store();
     SidebarState& state = h.context->sidebar();
     WindowState& window = h.context->window();
-    const QStringList order = state.shownSections(store);
+    const QStringList order = state.shownSections(h.roster(), h.sidebar());
     ASSERT_GE(order.size(), 3);
     const QString a = order[0], b = order[1], c = order[2];
 
     // Shift without an anchor: only it, now the anchor.
     state.setSelection({});
-    state.click(b, store, window, Qt::ShiftModifier);
+    state.click(b, h.roster(), h.sidebar(), h.chats(), window, Qt::ShiftModifier);
     EXPECT_EQ(state.selection().ids, QSet<QString>{b});
     EXPECT_EQ(state.selection().anchor, b);
-    state.click(a, store, window, Qt::ControlModifier);
+    state.click(a, h.roster(), h.sidebar(), h.chats(), window, Qt::ControlModifier);
     EXPECT_EQ(state.selection().ids, (QSet<QString>{a, b}));
     // Ctrl+click on a selected agent removes it; Ctrl+Shift toggles too.
-    state.click(a, store, window, Qt::ControlModifier);
+    state.click(a, h.roster(), h.sidebar(), h.chats(), window, Qt::ControlModifier);
     EXPECT_EQ(state.selection().ids, QSet<QString>{b});
-    state.click(c, store, window, Qt::ControlModifier | Qt::ShiftModifier);
+    state.click(c, h.roster(), h.sidebar(), h.chats(), window, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(state.selection().ids, (QSet<QString>{b, c}));
 
     // A plain click empties, opens and counts even on the open chat.
-    state.click(a, store, window, Qt::NoModifier);
+    state.click(a, h.roster(), h.sidebar(), h.chats(), window, Qt::NoModifier);
     h.advance(std::chrono::milliseconds(10));
     EXPECT_TRUE(state.selection().ids.isEmpty());
     EXPECT_EQ(window.selected(), a);
     const qint64 opened = window.opened();
-    state.click(a, store, window, Qt::NoModifier);
+    state.click(a, h.roster(), h.sidebar(), h.chats(), window, Qt::NoModifier);
     EXPECT_EQ(window.opened(), opened + 1);
 
     // Hidden agents leave the order; pins come first even when every
     // section is folded.
     runDetached(h.sidebar().setAgentHiddenFromSidebar(b, true));
     h.advance(std::chrono::milliseconds(10));
-    EXPECT_FALSE(state.shownSections(store).contains(b));
+    EXPECT_FALSE(state.shownSections(h.roster(), h.sidebar()).contains(b));
 }
 
 TEST(SidebarStateModel, RenameSectionTrimsAndIgnoresBlank)
 {
     test::AppHarness h;
     h.start();
-    AppStore& store = h.store();
     const std::optional<QString> id = h.sidebar().addSidebarSection({});
     ASSERT_TRUE(id);
     SidebarState& state = h.context->sidebar();
@@ -502,9 +500,9 @@ TEST(SidebarStateModel, RenameSectionTrimsAndIgnoresBlank)
         return QString();
     };
     const QString before = nameOf();
-    state.renameSection(*id, "   ", store);
+    state.renameSection(*id, "   ", h.sidebar());
     EXPECT_EQ(nameOf(), before);
-    state.renameSection(*id, " X ", store);
+    state.renameSection(*id, " X ", h.sidebar());
     EXPECT_EQ(nameOf(), "X");
 }
 

@@ -11,6 +11,7 @@
 #include "core/store/AppStore.h"
 
 #include "support/EventLoop.h"
+#include "support/Heard.h"
 #include "support/TempDir.h"
 #include "app/shell/RowKinds.h"
 
@@ -226,7 +227,7 @@ TEST(ChatControlRelay, RelaysOnlyTheFollowedChatsNewsOnce)
     QSignalSpy own(&control, &ChatControl::chatAgentChanged);
     QSignalSpy members(&control, &ChatControl::memberChanged);
     QSignalSpy transcript(&control, &ChatControl::chatTranscriptChanged);
-    QSignalSpy storeSaid(&store, &AppStore::agentChanged);
+    test::Heard storeSaid(store, &AgentRoster::onAgentChanged);
 
     // Flips the agent's unread mark: a real change of one agent.
     const auto mark = [&](const QString& id) {
@@ -303,7 +304,7 @@ TEST(ChatControlRelay, TheTranscriptHearsItsOwnChatOnceAndNoOther)
     EXPECT_TRUE(view.findChildren<ChatFeed*>().isEmpty()) << "it takes the control's feed";
 
     QSignalSpy heard(control.feed(), &ChatFeed::rowsChanged);
-    QSignalSpy storeSaid(&store, &AppStore::rowsChanged);
+    test::Heard storeSaid(store, &ChatBook::onRowsChanged);
     const auto said = [&](const QString& id) {
         return std::count_if(storeSaid.cbegin(), storeSaid.cend(),
                              [&](const QList<QVariant>& args) { return args.first().toString() == id; });

@@ -7,6 +7,7 @@
 #include "core/gateway/GatewayError.h"
 #include "core/plugins/PluginEntry.h"
 #include "core/store/ConnectedApp.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -107,7 +108,7 @@ TEST_F(AppStoreApps, ServerRowsAreReadLeniently)
     EXPECT_TRUE(store->apps()[2].isTeamServer);
 
     // A failed read keeps what was there; an answer without a list empties.
-    QSignalSpy changes(store.get(), &AppStore::appsChanged);
+    test::Heard changes(*store, &AppCatalog::onAppsChanged);
     backend->fail("rpc:desktopMcp", GatewayError("down", true));
     run(store->refreshApps(true));
     EXPECT_EQ(store->apps().size(), 3);

@@ -3,6 +3,7 @@
 #include "core/cache/SavedChats.h"
 #include "core/cache/SavedChatsFormat.h"
 #include "core/sidebar/SidebarSections.h"
+#include "support/Heard.h"
 
 #include <QDir>
 #include <QFile>
@@ -296,7 +297,7 @@ TEST_F(AppStoreCache, AConnectOvertakenDuringTheReadAppliesNothingStale)
         store->setSaved(saved);
         store->setAccount(ann());
         bool staleShown = false;
-        QObject::connect(store.get(), &AppStore::agentsChanged, [&] {
+        store->onAgentsChanged(store.get(), [&] {
             for (const Agent& a : store->agents())
                 staleShown = staleShown || a.id.startsWith(u'x');
         });

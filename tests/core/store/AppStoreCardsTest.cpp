@@ -5,6 +5,7 @@
 #include "core/diagnostics/RecentActivity.h"
 #include "core/diagnostics/Trace.h"
 #include "core/gateway/GatewayError.h"
+#include "support/Heard.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(AppStoreCards, AnAnswerShowsAtOnceAndAFailureTakesItBackNamingTheAgent)
 {
-    QSignalSpy cards(store.get(), &AppStore::cardStateChanged);
+    test::Heard cards(*store, &CardAnswers::onCardStateChanged);
     auto held = backend->hold("respondToWidget");
     auto answering = store->respondToWidget("a1", "q1", "Yes");
     settle();
@@ -67,7 +68,7 @@ TEST_F(AppStoreCards, WithoutABackendNothingIsSentAndTheCardsSayWhy)
     const int before = backend->calls.size();
     run(store->respondToWidget("a1", "q1", "Yes"));
     EXPECT_FALSE(store->pendingAnswer("q1"));
-    QSignalSpy cards(store.get(), &AppStore::cardStateChanged);
+    test::Heard cards(*store, &CardAnswers::onCardStateChanged);
     run(store->dismissQuestion("a1", "q1"));
     EXPECT_FALSE(store->pendingAnswer("q1"));
     EXPECT_EQ(cards.size(), 2) << "marked, then unmarked";

@@ -2,6 +2,7 @@
 
 #include "core/gateway/GatewayError.h"
 #include "core/store/AppSlug.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -69,8 +70,8 @@ TEST_F(AppStoreChats, GoingBackToALongChatWhosePageBringsNothingNewLaysNothingOu
     store->setTranscript("a1", lines, false);
     ASSERT_TRUE(waitUntil([&] { return store->rows("a1").size() > 3000; }, 20000));
     const QList<ChatRow> before = store->rows("a1");
-    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
-    QSignalSpy flags(store.get(), &AppStore::runFlagsChanged);
+    test::Heard rows(*store, &ChatBook::onRowsChanged);
+    test::Heard flags(*store, &ChatBook::onRunFlagsChanged);
     QList<Entry> page;
     for (const Entry& line : lines.mid(0, 20))
         page.append(*Entry::fromJSON(JSON(*line.raw.objectPtr())));

@@ -5,6 +5,7 @@
 #include "core/computer/ComputerBook.h"
 #include "core/computer/ComputerHelper.h"
 #include "core/gateway/GatewayError.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -46,7 +47,7 @@ protected:
 TEST_F(AppStoreComputers, AReadInFlightIsNotAskedTwice)
 {
     auto held = backend->hold("rpc:getZezidudBoxStatus");
-    QSignalSpy keyed(store.get(), qOverload<const QString&>(&AppStore::computerChanged));
+    test::Heard keyed(*store, &ComputerStore::onComputerChanged);
     store->readComputerStatus("a1");
     store->readComputerStatus("a1");
     settle();
@@ -209,7 +210,7 @@ TEST_F(AppStoreComputers, PushedEvents)
     settle();
     EXPECT_EQ(store->computer().readState(QStringLiteral("a1")), ComputerReadState::known);
 
-    QSignalSpy book(store.get(), qOverload<>(&AppStore::computerChanged));
+    test::Heard book(*store, &ComputerStore::onComputersChanged);
     const JSON pressure = JSON::object({{"level", "high"}});
     emit(BackendEvent::DiskPressure{pressure});
     emit(BackendEvent::DiskPressure{pressure});

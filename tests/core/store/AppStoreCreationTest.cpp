@@ -4,6 +4,7 @@
 #include "core/agents/FacesCatalogue.h"
 #include "core/diagnostics/Trace.h"
 #include "core/gateway/GatewayError.h"
+#include "support/Heard.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -135,7 +136,7 @@ TEST_F(AppStoreCreation, AMissingFaceImageIsShownButNotSaved)
     const AgentFace ghost{QStringLiteral("ghost"), QStringLiteral("female"), QStringLiteral("ghost.webp"),
                           QStringLiteral("ghost-v1"), std::nullopt};
     store->setFacesCatalogue(std::make_shared<FacesCatalogue>(QList<AgentFace>{ghost}));
-    QSignalSpy changed(store.get(), &AppStore::agentChanged);
+    test::Heard changed(*store, &AgentRoster::onAgentChanged);
     backend->answer("listAgents", roster({"a1"}));
     auto closingRead = backend->hold("listAgents");
     auto connecting = launch(finished(store->connect(backend)));

@@ -5,6 +5,7 @@
 #include "core/backend/AgentBackend.h"
 #include "core/demo/DemoFactory.h"
 #include "core/transcript/TrayList.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -88,8 +89,7 @@ TEST_F(AppStoreDemo, AReplyStreamingIntoTheOpenChatReplacesTheLastRowOncePerLayo
     settle();
 
     QList<RowsChange> changes;
-    QObject::connect(store.get(), &AppStore::rowsChanged, store.get(),
-                     [&](const QString& id, const RowsChange& change) {
+    store->onRowsChanged(store.get(), [&](const QString& id, const RowsChange& change) {
                          if (id == chatId)
                              changes.append(change);
                      });

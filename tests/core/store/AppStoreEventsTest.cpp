@@ -4,6 +4,7 @@
 #include "core/computer/RebuildDriver.h"
 #include "core/gateway/GatewayError.h"
 #include "core/routines/Routine.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -28,8 +29,8 @@ TEST_F(AppStoreEvents, AStepStopsOnlyWithItsOwnId)
 {
     connect();
     emit(BackendEvent::Step{"a1", "s2", "Reading mail", true});
-    QSignalSpy steps(store.get(), &AppStore::stepChanged);
-    QSignalSpy changed(store.get(), &AppStore::changed);
+    test::Heard steps(*store, &ChatBook::onStepChanged);
+    test::Heard changed(*store, &ServiceLink::onChanged);
     emit(BackendEvent::Step{"a1", "s1", "", false});
     EXPECT_EQ(store->step("a1"), QStringLiteral("Reading mail"));
     EXPECT_EQ(steps.count(), 0);
@@ -201,7 +202,7 @@ TEST_F(AppStoreEvents, EqualRoutinesNotifyNobody)
 TEST_F(AppStoreEvents, OneBatchOfEventsIsAnnouncedOnce)
 {
     connect();
-    QSignalSpy changed(store.get(), &AppStore::changed);
+    test::Heard changed(*store, &ServiceLink::onChanged);
     backend->emit(BackendEvent::Step{"a1", "s1", "Working", true});
     backend->emit(BackendEvent::Connection{true});
     backend->emit(BackendEvent::Tray{JSON::object({{"type", "snapshot"}, {"trays", JSON::array({})}})});

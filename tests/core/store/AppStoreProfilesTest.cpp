@@ -4,6 +4,7 @@
 #include "core/agents/AgentDraft.h"
 #include "core/agents/VoiceChoice.h"
 #include "core/gateway/GatewayError.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -137,7 +138,7 @@ TEST_F(AppStoreProfiles, WithoutAVoiceListOnlyAWellFormedOwnVoiceIsUsed)
 
 TEST_F(AppStoreProfiles, SavingAProfileShowsAtOnceAndNamesTheOldNameOnFailure)
 {
-    QSignalSpy edits(store.get(), &AppStore::agentChanged);
+    test::Heard edits(*store, &AgentRoster::onAgentChanged);
     backend->fail("rpc:updateAgent", GatewayError("refused", true));
     run(store->updateAgent("a1", "", "Boss", "Runs things", QStringLiteral("#ff0000"), QStringLiteral("v9")));
     const Agent* ann = store->agent("a1");
@@ -175,7 +176,7 @@ TEST_F(AppStoreProfiles, DetailsAndNotifications)
 
     // The change shows at once; a refusal puts the old flag back with one
     // more announcement, and the banner says why.
-    QSignalSpy changed(store.get(), &AppStore::agentChanged);
+    test::Heard changed(*store, &AgentRoster::onAgentChanged);
     auto pending = backend->hold("rpc:setAgentNotifyOnUpdates");
     launch(store->setAgentNotifyOnUpdates("a1", false));
     settle();

@@ -4,6 +4,7 @@
 #include "core/gateway/GatewayError.h"
 #include "core/requests/FlightBookingAnswer.h"
 #include "core/requests/Traveller.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -111,7 +112,7 @@ TEST_F(AppStorePurchases, TheLocalStateFollowsTheAnswer)
     // The lines bring the card's own state: the local one leaves.
     backend->answer("rpc:answerPurchase", JSON::object({{"purchaseState", "approving"}}));
     run(store->answerPurchase("a1", "p9", true, fingerprint));
-    QSignalSpy cards(store.get(), &AppStore::cardStateChanged);
+    test::Heard cards(*store, &CardAnswers::onCardStateChanged);
     store->setTranscript("a1", {message("p9", 1000, "buy", {{"purchaseState", "approving"}})}, false);
     EXPECT_FALSE(store->answeredPurchase("p9"));
     ASSERT_EQ(cards.size(), 1);
@@ -280,7 +281,7 @@ TEST_F(AppStoreCardsDemo, AnAllowedFlightPurchaseReachesOrdered)
 
 TEST_F(AppStoreCardsDemo, CardAnswersChangeTheirCards)
 {
-    QSignalSpy cards(store.get(), &AppStore::cardStateChanged);
+    test::Heard cards(*store, &CardAnswers::onCardStateChanged);
     run(store->resolveAutoReviewApproval("cards", "x9", "req-1", "always", QStringLiteral("Run npm test")));
     settle();
     EXPECT_EQ(store->answeredApproval("x9"), QStringLiteral("always"));

@@ -2,6 +2,7 @@
 
 #include "core/agents/Mentions.h"
 #include "core/backend/BackendEvent.h"
+#include "support/Heard.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -63,11 +64,11 @@ TEST_F(AppStoreRoster, OneAgentChangedInPlaceIsTheOnlyOneAnnounced)
     store->apply(BackendEvent(BackendEvent::Agents{roster}));
     ASSERT_EQ(rosterIds(), idsOf(roster));
 
-    QSignalSpy order(store.get(), &AppStore::agentsChanged);
-    QSignalSpy one(store.get(), &AppStore::agentChanged);
-    QSignalSpy names(store.get(), &AppStore::mentionNamesChanged);
-    QSignalSpy hidden(store.get(), &AppStore::hasHiddenChanged);
-    QSignalSpy groups(store.get(), &AppStore::groupIdsChanged);
+    test::Heard order(*store, &AgentRoster::onAgentsChanged);
+    test::Heard one(*store, &AgentRoster::onAgentChanged);
+    test::Heard names(*store, &AgentRoster::onMentionNamesChanged);
+    test::Heard hidden(*store, &AgentRoster::onHasHiddenChanged);
+    test::Heard groups(*store, &AgentRoster::onGroupIdsChanged);
     auto announced = [&] {
         QStringList ids;
         for (const QList<QVariant>& call : one)
@@ -157,8 +158,8 @@ TEST_F(AppStoreRoster, UpsertsLeaveTheRosterAFullSortGivesAndAnnounceWhatChanged
             const bool alreadyThere = before.contains(changed);
             expected = alreadyThere ? before : upsertedWhole(before, changed);
 
-            QSignalSpy order(store.get(), &AppStore::agentsChanged);
-            QSignalSpy one(store.get(), &AppStore::agentChanged);
+            test::Heard order(*store, &AgentRoster::onAgentsChanged);
+            test::Heard one(*store, &AgentRoster::onAgentChanged);
             upsert(changed);
             const QString where = QStringLiteral("round %1 step %2").arg(round).arg(step);
             ASSERT_EQ(store->agents(), expected) << where.toStdString();
@@ -195,8 +196,8 @@ TEST_F(AppStoreRoster, MarkingAChatSeenChangesOnlyItsAgent)
     roster[1].hasUnread = true;
     roster[1].unreadCount = 3;
     store->apply(BackendEvent(BackendEvent::Agents{roster}));
-    QSignalSpy order(store.get(), &AppStore::agentsChanged);
-    QSignalSpy one(store.get(), &AppStore::agentChanged);
+    test::Heard order(*store, &AgentRoster::onAgentsChanged);
+    test::Heard one(*store, &AgentRoster::onAgentChanged);
     store->markChatSeen("a1");
     EXPECT_EQ(order.count(), 0);
     ASSERT_EQ(one.count(), 2) << "the flag and the count, each its own write";

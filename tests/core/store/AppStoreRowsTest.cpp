@@ -2,6 +2,7 @@
 
 #include "core/store/ChatLayout.h"
 #include "core/wire/JSONRead.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -16,7 +17,7 @@ namespace {
 class AppStoreRows : public StoreFixture {
 protected:
     // Rows announcements of one chat, in order.
-    QList<RowsChange> changesOf(const QSignalSpy& spy, const QString& chatId)
+    QList<RowsChange> changesOf(const QList<QList<QVariant>>& spy, const QString& chatId)
     {
         QList<RowsChange> changes;
         for (const QList<QVariant>& call : spy)
@@ -97,7 +98,7 @@ TEST_F(AppStoreRows, TwoScheduledChangesRebuildOnceAtTheNextFrame)
 {
     connect();
     loadChat("a1", 2);
-    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    test::Heard rows(*store, &ChatBook::onRowsChanged);
     store->setTranscript("a1", {message("m0", 1), message("m1", 2), message("m2", 3)}, true);
     advance(10ms);
     store->setTranscript("a1", {message("m0", 1), message("m1", 2), message("m2", 3), message("m3", 4)}, true);
@@ -126,7 +127,7 @@ TEST_F(AppStoreRows, AStreamingReplyIsPatchedAtOnceThenOnceAFrame)
 {
     connect();
     loadChat("a1", 3);
-    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    test::Heard rows(*store, &ChatBook::onRowsChanged);
     const qsizetype count = store->rows("a1").size();
     auto grow = [&](int grown) {
         emit(BackendEvent::Transcript{TranscriptChange::Upsert{
@@ -181,7 +182,7 @@ TEST_F(AppStoreRows, AStreamingLineOfAChatWithAnOutboxIsPatchedAboveTheOutboxRow
     auto held = backend->hold("sendPrompt");
     ASSERT_TRUE(store->sendMessage("hi", "a1"));
     settle();
-    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
+    test::Heard rows(*store, &ChatBook::onRowsChanged);
     const QList<ChatRow> before = store->rows("a1");
     qsizetype bubbleAt = -1;
     for (qsizetype i = 0; i < before.size(); ++i)
@@ -215,8 +216,8 @@ TEST_F(AppStoreRows, ANewLineInABigChatIsLaidOutAtOnceAndAChangeFarAboveOnTheWor
     EXPECT_TRUE(store->rows("big").isEmpty()) << "a chat this big is laid out off the GUI thread";
     ASSERT_TRUE(waitUntil([&] { return store->rows("big").size() > 5000; }, 20000));
     const QList<ChatRow> before = store->rows("big");
-    QSignalSpy rows(store.get(), &AppStore::rowsChanged);
-    QSignalSpy flags(store.get(), &AppStore::runFlagsChanged);
+    test::Heard rows(*store, &ChatBook::onRowsChanged);
+    test::Heard flags(*store, &ChatBook::onRunFlagsChanged);
     Entry reply = message("new", 1'700'000'000'000.0 + 5000 * 60'000.0, "a new line");
     emit(BackendEvent::Transcript{TranscriptChange::Upsert{"big", reply}});
     EXPECT_EQ(changesOf(rows, "big"), QList<RowsChange>{RowsChange::inserted(before.size(), 1)})
@@ -250,8 +251,7 @@ TEST_F(AppStoreRows, WorkerResultsLandInOrderWhileNewerChangesKeepComing)
     QList<Entry> lines = loadChat("big", 3000);
     ASSERT_TRUE(waitUntil([&] { return !store->rows("big").isEmpty(); }, 20000));
     QList<qsizetype> published;
-    QObject::connect(store.get(), &AppStore::rowsChanged, store.get(),
-                     [&](const QString&, const RowsChange&) { published.append(store->rows("big").size()); });
+    store->onRowsChanged(store.get(), [&](const QString&, const RowsChange&) { published.append(store->rows("big").size()); });
     // A change every millisecond, far faster than a layout of the chat.
     int asked = 0;
     for (; asked < 3000 && published.isEmpty(); ++asked) {

@@ -4,6 +4,7 @@
 #include "core/transcript/CloudAgentInfo.h"
 #include "core/transcript/TrayList.h"
 #include "core/wire/InitialValues.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -144,7 +145,7 @@ TEST_F(AppStoreSettings, MarksWhileOneIsOutCostOneMore)
 
 TEST_F(AppStoreSettings, DraftsAreKeptAndBlankOnesRemoved)
 {
-    QSignalSpy drafts(store.get(), &AppStore::draftChanged);
+    test::Heard drafts(*store, &ChatBook::onDraftChanged);
     store->saveDraft("  hi  ", "a1");
     store->saveDraft("  hi  ", "a1");
     EXPECT_EQ(drafts.count(), 1);

@@ -4,6 +4,7 @@
 #include "core/agents/Mentions.h"
 #include "core/gateway/GatewayError.h"
 #include "core/wire/InitialValues.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -65,9 +66,9 @@ TEST_F(AppStoreState, AnEqualRosterNotifiesNobodyAndTheFactsFollowTheRoster)
     EXPECT_EQ(store->mentionNames().constFirst().name, u"Ada");
     EXPECT_TRUE(store->hasHidden());
 
-    QSignalSpy order(store.get(), &AppStore::agentsChanged);
-    QSignalSpy one(store.get(), &AppStore::agentChanged);
-    QSignalSpy hidden(store.get(), &AppStore::hasHiddenChanged);
+    test::Heard order(*store, &AgentRoster::onAgentsChanged);
+    test::Heard one(*store, &AgentRoster::onAgentChanged);
+    test::Heard hidden(*store, &AgentRoster::onHasHiddenChanged);
     backend->answer("listAgents", JSON::object({{"agents", JSON::array({
                                                                JSON::object({{"id", "g1"}, {"name", "Team"}, {"isGroup", true}}),
                                                                JSON::object({{"id", "a1"}, {"name", " \tAda \t"}, {"isHiddenFromSidebar", true}}),
@@ -89,7 +90,7 @@ TEST_F(AppStoreState, ReconnectingTheSameBackendKeepsTheAccountAndTheCall)
     backend->engine = engine;
     connect();
     store->setAccount(Account{"Ann", "ann@x.io", std::nullopt, QStringLiteral("u1")});
-    QSignalSpy account(store.get(), &AppStore::accountChanged);
+    test::Heard account(*store, &ServiceLink::onAccountChanged);
 
     connect();
     EXPECT_EQ(store->account()->name, u"Ann");
@@ -187,8 +188,8 @@ TEST_F(AppStoreState, ACallStateWhoseLevelsAloneChangedTouchesOnlyTheLevels)
     state.agentId = "a1";
     state.levels = {0.1, 0.2};
     store->applyCallState(state);
-    QSignalSpy call(store.get(), &AppStore::callChanged);
-    QSignalSpy levels(store.get(), &AppStore::callLevelsChanged);
+    test::Heard call(*store, &CallStore::onCallChanged);
+    test::Heard levels(*store, &CallStore::onCallLevelsChanged);
     state.levels = {0.3, 0.4};
     store->applyCallState(state);
     EXPECT_EQ(call.count(), 0);

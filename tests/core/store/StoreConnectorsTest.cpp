@@ -5,6 +5,7 @@
 #include "core/connectors/ConnectorStore.h"
 #include "core/gateway/GatewayError.h"
 #include "core/localexec/LocalToolSettings.h"
+#include "support/Heard.h"
 
 #include <QSignalSpy>
 
@@ -27,7 +28,7 @@ TEST_F(AppStoreConnectors, AccountOperationsReachTheBackendAndLandInTheStore)
     EXPECT_EQ(connectors, store->connectors()) << "one adapter per store";
     EXPECT_TRUE(connectors->hasBackend());
 
-    QSignalSpy changes(store.get(), &AppStore::changed);
+    test::Heard changes(*store, &ServiceLink::onChanged);
     backend->answer("api:apps/gmail/accounts", twoAccounts());
     EXPECT_TRUE(run(ConnectorCalls::loadAppAccounts(connectors, "gmail")));
     settle();
