@@ -833,8 +833,8 @@ CEILINGS = {
     'function-local statics holding state': 8,
     'functions over 100 lines': 30,
     'classes over 800 lines': 5,
-    'lines of the largest class': 1781,
-    'old-style store connects': 56,
+    'lines of the largest class': 1780,
+    'old-style store connects': 0,
     'literal colours outside app/ui': 8,
 }
 LONG_FUNCTION_LINES = 100

@@ -9,6 +9,7 @@
 
 #include "support/ChildTest.h"
 #include "support/EventLoop.h"
+#include "support/Heard.h"
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
@@ -297,7 +298,7 @@ TEST(Drafts, TheTextAndItsChipsAreOneValue)
     auto owned = std::make_unique<AppStore>(AppStore::Setup{&settings, &time, &time});
     AppStore& store = *owned;
     const QString a1 = QStringLiteral("a1");
-    QSignalSpy told(&store, &AppStore::draftChanged);
+    test::Heard told(store, &ChatBook::onDraftChanged);
     store.saveDraft(chipDraft(), a1);
     EXPECT_EQ(store.composerDraft(a1), chipDraft());
     EXPECT_EQ(store.draft(a1), chipDraft().text);
