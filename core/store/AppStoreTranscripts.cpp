@@ -46,6 +46,9 @@ qsizetype firstDifference(const QList<Entry>& a, const QList<Entry>& b)
     // The same characters in the same place, literals too, are one string.
     auto same = [](const QString& x, const QString& y) { return x.size() == y.size() && x.constData() == y.constData(); };
     const qsizetype count = std::min(a.size(), b.size());
+    // One list held twice is the same lines throughout.
+    if (a.constData() == b.constData())
+        return count;
     for (qsizetype i = 0; i < count; ++i) {
         const Entry& x = a[i];
         const Entry& y = b[i];
@@ -409,13 +412,11 @@ QList<Entry> ChatBook::mergeEntries(const QList<Entry>& fetched, const QList<Ent
             any = true;
         }
     }
-    QList<Entry> result = fetched;
-    result.reserve(fetched.size() + kept.size());
     // A long chat's lines lie scattered over the heap: each line's members
     // and id are asked for some lines ahead, so the reads seldom wait.
     constexpr qsizetype ahead = 8;
     const Entry* const lines = kept.constData();
-    for (qsizetype i = 0; i < kept.size(); ++i) {
+    auto stays = [&](qsizetype i) {
         if (i + ahead < kept.size()) {
             if (const JSON::Object* members = lines[i + ahead].raw.objectPtr())
                 __builtin_prefetch(members->begin());
@@ -423,10 +424,26 @@ QList<Entry> ChatBook::mergeEntries(const QList<Entry>& fetched, const QList<Ent
         }
         const Entry& entry = lines[i];
         if (ids.contains(entry.id))
-            continue;
+            return false;
         const auto time = entry.timestampMs();
-        if (!time || *time >= newest)
-            result.append(entry);
+        return !time || *time >= newest;
+    };
+    // A page that is the head of the lines held, with every later line
+    // staying, merges into the list held: it is kept as it is, not copied
+    // line by line (nor the old copy freed line by line after).
+    const qsizetype head = fetched.size();
+    if (kept.size() >= head && std::equal(fetched.cbegin(), fetched.cend(), kept.cbegin())) {
+        qsizetype i = head;
+        while (i < kept.size() && stays(i))
+            ++i;
+        if (i == kept.size())
+            return kept;
+    }
+    QList<Entry> result = fetched;
+    result.reserve(fetched.size() + kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (stays(i))
+            result.append(lines[i]);
     }
     return result;
 }
