@@ -211,6 +211,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         // The fast path: only the last, still streaming line grew. Nothing
         // that depends on the lines needs deriving again.
         lastIdAlone.insert(chatId, entries.constLast().id);
+        heldMerges.remove(chatId);
         noteLinesChanged(chatId, entries.size() - 1);
         *held = std::move(entries);
         ++transcriptsVersion;
@@ -236,6 +237,9 @@ void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool s
     d->noteLinesChanged(chatId, std::exchange(d->changedFrom, std::nullopt).value_or(0));
     d->transcripts.insert(chatId, entries);
     ++d->transcriptsVersion;
+    if (const auto merge = d->heldMerges.constFind(chatId);
+        merge != d->heldMerges.cend() && merge->lines.constData() != entries.constData())
+        d->heldMerges.remove(chatId);
     // A copy shares the list: what a listener does meanwhile cannot pull it
     // from under the derivations below.
     const QList<Entry> lines = std::move(entries);
@@ -358,7 +362,12 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
                 if (!cached.contains(entry.id))
                     kept.append(entry);
         }
-        QList<Entry> merged = mergeEntries(page->entries, kept);
+        const auto held = cached.isEmpty() ? d->heldMerges.constFind(chatId) : d->heldMerges.cend();
+        const bool same = held != d->heldMerges.cend() && held->lines.constData() == kept.constData()
+                          && held->lines.size() == kept.size() && held->page == page->entries;
+        QList<Entry> merged = same ? kept : mergeEntries(page->entries, kept);
+        if (!same && cached.isEmpty() && !merged.isEmpty() && merged.constData() == kept.constData())
+            d->heldMerges.insert(chatId, {page->entries, kept});
         QList<Entry> result;
         const std::optional<double> firstTime =
             page->entries.isEmpty() ? std::nullopt : page->entries.constFirst().timestampMs();
