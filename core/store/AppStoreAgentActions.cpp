@@ -108,6 +108,7 @@ void AppStore::forgetAgents(const QStringList& ids)
     }
     for (const QString& id : ids) {
         d->transcripts.remove(id);
+        d->heldMerges.remove(id);
         ++d->transcriptsVersion;
         Q_EMIT transcriptChanged(id);
         d->dropRows(id);

@@ -266,6 +266,7 @@ void AppStorePrivate::dropProvisionalLines()
     const QList<QString> chats = savedLines.keys();
     for (const QString& chatId : chats) {
         transcripts.remove(chatId);
+        heldMerges.remove(chatId);
         ++transcriptsVersion;
         Q_EMIT q->transcriptChanged(chatId);
         dropRows(chatId);

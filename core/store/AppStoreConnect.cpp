@@ -142,6 +142,7 @@ void AppStore::reset(bool full)
 
     d->setAgents({});
     d->transcripts.clear();
+    d->heldMerges.clear();
     d->lastIdAlone.clear();
     ++d->transcriptsVersion;
     const QList<QString> shownChats = d->chatRows.keys();

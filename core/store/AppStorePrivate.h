@@ -201,6 +201,15 @@ struct AppStorePrivate {
 
     QHash<QString, QList<Entry>> transcripts;
     qint64 transcriptsVersion = 0;
+    // Per chat, the last page fetched when merging it left the lines held as
+    // they were, with those lines: the same page fetched again over the
+    // same list (one storage, so unchanged) leaves it again, unread. Gone
+    // with every other write of the chat's lines.
+    struct HeldMerge {
+        QList<Entry> page;
+        QList<Entry> lines;
+    };
+    QHash<QString, HeldMerge> heldMerges;
     // Filled on the first read of the links; a plain cache, seen by no view.
     std::shared_ptr<Search::LinksRead> linksRead;
     QHash<QString, Entry> streamingOnly;

@@ -46,6 +46,9 @@ qsizetype firstDifference(const QList<Entry>& a, const QList<Entry>& b)
     // The same characters in the same place, literals too, are one string.
     auto same = [](const QString& x, const QString& y) { return x.size() == y.size() && x.constData() == y.constData(); };
     const qsizetype count = std::min(a.size(), b.size());
+    // One list held twice is the same lines throughout.
+    if (a.constData() == b.constData())
+        return count;
     for (qsizetype i = 0; i < count; ++i) {
         const Entry& x = a[i];
         const Entry& y = b[i];
@@ -208,6 +211,7 @@ void AppStorePrivate::applyTranscriptChange(const TranscriptChange& change)
         // The fast path: only the last, still streaming line grew. Nothing
         // that depends on the lines needs deriving again.
         lastIdAlone.insert(chatId, entries.constLast().id);
+        heldMerges.remove(chatId);
         noteLinesChanged(chatId, entries.size() - 1);
         *held = std::move(entries);
         ++transcriptsVersion;
@@ -233,6 +237,9 @@ void AppStore::setTranscript(const QString& chatId, QList<Entry> entries, bool s
     d->noteLinesChanged(chatId, std::exchange(d->changedFrom, std::nullopt).value_or(0));
     d->transcripts.insert(chatId, entries);
     ++d->transcriptsVersion;
+    if (const auto merge = d->heldMerges.constFind(chatId);
+        merge != d->heldMerges.cend() && merge->lines.constData() != entries.constData())
+        d->heldMerges.remove(chatId);
     // A copy shares the list: what a listener does meanwhile cannot pull it
     // from under the derivations below.
     const QList<Entry> lines = std::move(entries);
@@ -355,7 +362,12 @@ QCoro::Task<> AppStore::fetchTranscript(QString chatId, std::optional<qint64> un
                 if (!cached.contains(entry.id))
                     kept.append(entry);
         }
-        QList<Entry> merged = mergeEntries(page->entries, kept);
+        const auto held = cached.isEmpty() ? d->heldMerges.constFind(chatId) : d->heldMerges.cend();
+        const bool same = held != d->heldMerges.cend() && held->lines.constData() == kept.constData()
+                          && held->lines.size() == kept.size() && held->page == page->entries;
+        QList<Entry> merged = same ? kept : mergeEntries(page->entries, kept);
+        if (!same && cached.isEmpty() && !merged.isEmpty() && merged.constData() == kept.constData())
+            d->heldMerges.insert(chatId, {page->entries, kept});
         QList<Entry> result;
         const std::optional<double> firstTime =
             page->entries.isEmpty() ? std::nullopt : page->entries.constFirst().timestampMs();
@@ -409,13 +421,11 @@ QList<Entry> ChatTranscripts::mergeEntries(const QList<Entry>& fetched, const QL
             any = true;
         }
     }
-    QList<Entry> result = fetched;
-    result.reserve(fetched.size() + kept.size());
     // A long chat's lines lie scattered over the heap: each line's members
     // and id are asked for some lines ahead, so the reads seldom wait.
     constexpr qsizetype ahead = 8;
     const Entry* const lines = kept.constData();
-    for (qsizetype i = 0; i < kept.size(); ++i) {
+    auto stays = [&](qsizetype i) {
         if (i + ahead < kept.size()) {
             if (const JSON::Object* members = lines[i + ahead].raw.objectPtr())
                 __builtin_prefetch(members->begin());
@@ -423,10 +433,26 @@ QList<Entry> ChatTranscripts::mergeEntries(const QList<Entry>& fetched, const QL
         }
         const Entry& entry = lines[i];
         if (ids.contains(entry.id))
-            continue;
+            return false;
         const auto time = entry.timestampMs();
-        if (!time || *time >= newest)
-            result.append(entry);
+        return !time || *time >= newest;
+    };
+    // A page that is the head of the lines held, with every later line
+    // staying, merges into the list held: it is kept as it is, not copied
+    // line by line (nor the old copy freed line by line after).
+    const qsizetype head = fetched.size();
+    if (kept.size() >= head && std::equal(fetched.cbegin(), fetched.cend(), kept.cbegin())) {
+        qsizetype i = head;
+        while (i < kept.size() && stays(i))
+            ++i;
+        if (i == kept.size())
+            return kept;
+    }
+    QList<Entry> result = fetched;
+    result.reserve(fetched.size() + kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (stays(i))
+            result.append(lines[i]);
     }
     return result;
 }

@@ -88,6 +88,27 @@ TEST_F(AppStoreChats, GoingBackToALongChatWhosePageBringsNothingNewLaysNothingOu
     EXPECT_EQ(store->rows("a1").constLast().id(), u"new");
 }
 
+// The same page fetched again over lines changed since is merged afresh:
+// a line older than the page that came meanwhile leaves, as it would from
+// any merge.
+TEST_F(AppStoreChats, TheSamePageFetchedOverChangedLinesMergesThemAfresh)
+{
+    const QList<Entry> page{message("p1", 100), message("p2", 200)};
+    const QList<Entry> lines{page[0], page[1], message("n1", 300), message("n2", 400)};
+    store->setTranscript("a1", lines, false);
+    for (int round = 0; round < 2; ++round) {
+        backend->answer("transcriptPage", StoreFixture::page(page));
+        run(store->fetchTranscript("a1"));
+        EXPECT_EQ(ids(store->transcript("a1")), (QStringList{"p1", "p2", "n1", "n2"})) << round;
+    }
+    QList<Entry> changed = store->transcript("a1");
+    changed.append(message("old", 150));
+    store->setTranscript("a1", changed, false);
+    backend->answer("transcriptPage", StoreFixture::page(page));
+    run(store->fetchTranscript("a1"));
+    EXPECT_EQ(ids(store->transcript("a1")), (QStringList{"p1", "p2", "n1", "n2"}));
+}
+
 TEST_F(AppStoreChats, AFailedFirstLoadShowsAnEmptyChatAndALaterOneChangesNothing)
 {
     backend->fail("transcriptPage", GatewayError("gateway openAgentTail failed: down", false));

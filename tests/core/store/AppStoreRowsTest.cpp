@@ -49,6 +49,40 @@ TEST(ChatLayoutMerge, AFetchedPageKeepsOnlyNewerOrUntimedLines)
     EXPECT_EQ(StoreFixture::ids(AppStore::mergeEntries({}, kept)), StoreFixture::ids(kept));
 }
 
+// A page that repeats the head of the lines held merges as any other:
+// later lines stay only when newer or untimed and not on the page, and the
+// page's own version of a line wins.
+TEST(ChatLayoutMerge, APageHeadingTheHeldLinesMergesAsAnyOther)
+{
+    const QList<Entry> page{StoreFixture::message("f1", 800), StoreFixture::message("f2", 1000)};
+    struct Case {
+        const char* name;
+        QList<Entry> kept;
+        QStringList ids;
+    };
+    const QList<Case> cases{
+        {"every later line stays",
+         {page[0], page[1], StoreFixture::message("k1200", 1200), StoreFixture::message("kNone", std::nullopt)},
+         {"f1", "f2", "k1200", "kNone"}},
+        {"an older later line leaves",
+         {page[0], page[1], StoreFixture::message("k1200", 1200), StoreFixture::message("k900", 900)},
+         {"f1", "f2", "k1200"}},
+        {"a later repeat of a page line leaves",
+         {page[0], page[1], StoreFixture::message("k1200", 1200), StoreFixture::message("f1", 1300)},
+         {"f1", "f2", "k1200"}},
+        {"a held head that changed since is the page's",
+         {StoreFixture::message("f1", 800, "old words"), page[1], StoreFixture::message("k1200", 1200)},
+         {"f1", "f2", "k1200"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Entry> merged = AppStore::mergeEntries(page, c.kept);
+        EXPECT_EQ(StoreFixture::ids(merged), c.ids);
+        ASSERT_FALSE(merged.isEmpty());
+        EXPECT_EQ(merged.constFirst(), page.constFirst());
+    }
+}
+
 TEST(ChatLayoutMerge, TheUnreadBoundaryStandsBeforeTheFirstUnreadAgentLine)
 {
     const QList<Entry> lines{StoreFixture::message("a", 10), StoreFixture::userMessage("u", 15, "mine"),
