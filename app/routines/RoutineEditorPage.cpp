@@ -113,7 +113,7 @@ RoutineControlBar::RoutineControlBar(Theme& theme, RoutineStore& store, PaneStat
     connect(&model, &RoutineEditing::routineIdChanged, this, &RoutineControlBar::follow);
     connect(&model, &RoutineEditing::activeDraftChanged, this, &RoutineControlBar::follow);
     connect(&pane.runBlocks(), &RoutineTestRuns::blockedChanged, this, &RoutineControlBar::follow);
-    connect(&store, &RoutineStore::routinesChanged, this, [this](const QString& agentId) {
+    store.onRoutinesChanged(this, [this](const QString& agentId) {
         if (m_model && (agentId.isEmpty() || agentId == m_model->agentId()))
             follow();
     });
@@ -545,7 +545,7 @@ RoutineEditorBody::RoutineEditorBody(const RoutineParts& parts, RoutineEditing& 
     // otherwise reach them last, and its add button before them.
     connect(m_card, &TriggerCard::stopsChanged, this, &RoutineEditorBody::orderTabs);
     orderTabs();
-    connect(&store, &RoutineStore::routinesChanged, this, [this](const QString& agentId) {
+    store.onRoutinesChanged(this, [this](const QString& agentId) {
         if (m_model && (agentId.isEmpty() || agentId == m_model->agentId()))
             followRoutine();
     });
@@ -698,7 +698,7 @@ RoutineEditorPage::RoutineEditorPage(const RoutineParts& parts, PaneRoutineEdito
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { m_controls->setHairline(hairline()); });
-    connect(&parts.store, &RoutineStore::routinesChanged, this, &RoutineEditorPage::followStore);
+    parts.store.onRoutinesChanged(this, [this](const QString& agentId) { followStore(agentId); });
     model.absorb(model.routine(parts.store));
 }
 

@@ -291,7 +291,7 @@ RoutinesBody::RoutinesBody(AppStore& store, Theme& theme, PaneState& pane, const
 {
     setObjectName(QStringLiteral("routinesBody"));
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(&store, &RoutineStore::routinesChanged, this, [this](const QString& id) {
+    store.onRoutinesChanged(this, [this](const QString& id) {
         if (id.isEmpty() || id == m_agentId) {
             refresh();
             takeRequest();

@@ -4,6 +4,12 @@ namespace pelmar {
 
 RoutineStore::~RoutineStore() = default;
 
+QMetaObject::Connection RoutineStore::onRoutinesChanged(QObject* context,
+                                                        std::function<void(const QString&)> slot) const
+{
+    return connect(this, &RoutineStore::routinesChanged, context, std::move(slot));
+}
+
 std::optional<Routine> RoutineStore::routine(const QString& agentId, const QString& routineId) const
 {
     const std::optional<QList<Routine>> list = routines(agentId);

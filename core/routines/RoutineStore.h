@@ -6,6 +6,7 @@
 
 #include <qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace pelmar {
@@ -13,7 +14,7 @@ namespace pelmar {
 // What the routine editor and the test runs need of the app state store:
 // each agent's routines as the service last reported them, and the routine
 // calls. A call that succeeds refreshes the agent's list itself (and says
-// so with `routinesChanged`) before it answers. Main thread only.
+// so through `onRoutinesChanged`) before it answers. Main thread only.
 class RoutineStore : public QObject {
     Q_OBJECT
 
@@ -39,10 +40,15 @@ public:
     // "runAgentAutomationNow", then the agent's routines read again.
     virtual QCoro::Task<bool> runAgentAutomationNow(QString agentId, QString routineId) = 0;
 
-Q_SIGNALS:
-    // The agent's list changed; an empty id when any agent's list may have
-    // (a sign-out, a reload of everything).
-    void routinesChanged(const QString& agentId);
+    // Calls `slot` with the agent whose list changed, for as long as
+    // `context` lives; an empty id when any agent's list may have (a
+    // sign-out, a reload of everything).
+    QMetaObject::Connection onRoutinesChanged(QObject* context, std::function<void(const QString&)> slot) const;
+
+protected:
+    // The news itself is the store's to give: a view follows it through
+    // `onRoutinesChanged`, as it follows the rest of the store.
+    Q_SIGNAL void routinesChanged(const QString& agentId);
 };
 
 } // namespace pelmar

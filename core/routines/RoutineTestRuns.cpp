@@ -46,6 +46,8 @@ struct RoutineTestRuns::Private {
     QHash<QString, CancelToken> expiries;
     QHash<QString, CancelToken> vanished;
     QSet<QString> watching;
+    // The stores followed, each once.
+    QSet<const RoutineStore*> followed;
 
     bool hasFlightOf(const QString& agentId) const
     {
@@ -142,14 +144,15 @@ void RoutineTestRuns::watch(const QString& agentId, RoutineStore* store)
     if (d->watching.contains(agentId))
         return;
     d->watching.insert(agentId);
-    connect(store, &RoutineStore::routinesChanged, this, &RoutineTestRuns::onRoutinesChanged, Qt::UniqueConnection);
+    if (d->followed.contains(store))
+        return;
+    d->followed.insert(store);
+    connect(store, &QObject::destroyed, this, [this, store] { d->followed.remove(store); });
+    store->onRoutinesChanged(this, [this, store](const QString& changed) { onRoutinesChanged(changed, store); });
 }
 
-void RoutineTestRuns::onRoutinesChanged(const QString& agentId)
+void RoutineTestRuns::onRoutinesChanged(const QString& agentId, const RoutineStore* store)
 {
-    const auto* store = qobject_cast<const RoutineStore*>(sender());
-    if (!store)
-        return;
     const QSet<QString> agents = d->watching;
     for (const QString& agent : agents) {
         if (!agentId.isEmpty() && agent != agentId)

@@ -52,7 +52,7 @@ Q_SIGNALS:
     void blockedChanged();
 
 private:
-    void onRoutinesChanged(const QString& agentId);
+    void onRoutinesChanged(const QString& agentId, const RoutineStore* store);
     void watch(const QString& agentId, RoutineStore* store);
     void refresh(const QString& agentId, const RoutineStore& store);
     void setPhase(const QString& key, const RoutineRunFlight::Phase& phase);

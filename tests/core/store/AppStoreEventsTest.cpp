@@ -191,7 +191,7 @@ TEST_F(AppStoreEvents, OpenChatIsShownReadOnlyWhileInFront)
 TEST_F(AppStoreEvents, EqualRoutinesNotifyNobody)
 {
     connect();
-    QSignalSpy routines(store.get(), &AppStore::routinesChanged);
+    test::Heard routines(*store, &RoutineStore::onRoutinesChanged);
     emit(BackendEvent::Automations{"a1", {routine("r1"), JSON("not a routine")}});
     emit(BackendEvent::Automations{"a1", {routine("r1")}});
     EXPECT_EQ(routines.count(), 1);
