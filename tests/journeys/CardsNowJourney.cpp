@@ -32,6 +32,8 @@ class CardsNow : public GalleryCards {};
 // offers "Connect".
 TEST_F(CardsNow, TheSlackCardFollowsSlackConnectedInTheConnectorsWindow)
 {
+    // A person waits on the real clock: the demo's keeps it.
+    keepRealTime();
     const QString rowId = QStringLiteral("x8b");
     auto* card = bringIntoView<ListenerConnectCardView>(rowId);
     ASSERT_TRUE(card);
@@ -48,8 +50,7 @@ TEST_F(CardsNow, TheSlackCardFollowsSlackConnectedInTheConnectorsWindow)
     input.click(*connectApps);
     ASSERT_TRUE(waitFor([&] { return context().plugins().isOpen(); }, "the connectors open"));
     PluginRow* slack = nullptr;
-    // The catalogue comes on the demo's clock.
-    ASSERT_TRUE(advanceUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             for (PluginRow* row : window().findChildren<PluginRow*>()) {
                 if (row->isVisible() && row->content().title == u"Slack" && row->trailingWidget())
@@ -57,7 +58,7 @@ TEST_F(CardsNow, TheSlackCardFollowsSlackConnectedInTheConnectorsWindow)
             }
             return slack != nullptr;
         },
-        "Slack in the connectors", 20s));
+        "Slack in the connectors"));
     waitAtRest([&] { return QRect(slack->mapToGlobal(QPoint()), slack->size()); }, "the connectors at rest");
     input.click(*slack->trailingWidget());
     ConnectConsentDialog* consent = nullptr;
@@ -72,12 +73,12 @@ TEST_F(CardsNow, TheSlackCardFollowsSlackConnectedInTheConnectorsWindow)
         "the consent card"));
     waitAtRest([&] { return QRect(consent->mapToGlobal(QPoint()), consent->size()); }, "the consent card at rest");
     input.click(*consent->connectButton());
-    ASSERT_TRUE(advanceUntil([&] { return context().apps().isAppConnected(QStringLiteral("Slack")); }, "Slack connected", 10s));
+    ASSERT_TRUE(waitFor([&] { return context().apps().isAppConnected(QStringLiteral("Slack")); }, "Slack connected"));
     input.chord({"Escape"});
     ASSERT_TRUE(waitFor([&] { return !context().plugins().isOpen(); }, "the connectors closed"));
 
     auto shown = [&] { return qobject_cast<ListenerConnectCardView*>(transcript()->rowWidget(rowId)); };
-    ASSERT_TRUE(advanceUntil([&] { return shown() && shown()->connected() == true; }, "the card connected", 10s));
+    ASSERT_TRUE(waitFor([&] { return shown() && shown()->connected() == true; }, "the card connected"));
     card = shown();
     EXPECT_FALSE(card->connectButton()->isVisible()) << "the card still offers Connect";
     EXPECT_TRUE(card->connectedMark()->isVisible());
@@ -88,12 +89,13 @@ TEST_F(CardsNow, TheSlackCardFollowsSlackConnectedInTheConnectorsWindow)
 // says "Test run" again the run history holds the run, finished.
 TEST_F(CardsNow, ARoutinesTestRunEndsWithItsButtonAndHistoryAgreeing)
 {
+    keepRealTime();
     openChat(QStringLiteral("pelmar"));
     PaneState& pane = context().pane();
     pane.setRoutineRequest(QStringLiteral("demo-monday-launch-check"));
     pane.open(PaneState::Section::routines, context().layout());
     RoutineControlBar* bar = nullptr;
-    ASSERT_TRUE(advanceUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             for (auto* shown : window().findChildren<RoutineControlBar*>()) {
                 if (shown->isVisible())
@@ -101,7 +103,7 @@ TEST_F(CardsNow, ARoutinesTestRunEndsWithItsButtonAndHistoryAgreeing)
             }
             return bar && bar->runButton()->isEnabled();
         },
-        "the routine's editor", 20s));
+        "the routine's editor"));
     RunHistory* history = bar->parentWidget()->findChild<RunHistory*>();
     ASSERT_TRUE(history);
     const qsizetype before = history->runs().size();
@@ -111,7 +113,7 @@ TEST_F(CardsNow, ARoutinesTestRunEndsWithItsButtonAndHistoryAgreeing)
     input.click(*run);
     ASSERT_TRUE(waitFor([&] { return run->text() == u"Running…"; }, "Running… on the button"));
     EXPECT_FALSE(run->isEnabled());
-    ASSERT_TRUE(advanceUntil([&] { return run->text() == u"Test run"; }, "the run over", 30s));
+    ASSERT_TRUE(waitFor([&] { return run->text() == u"Test run"; }, "the run over", 30000));
     EXPECT_TRUE(run->isEnabled());
     ASSERT_TRUE(waitFor([&] { return history->runs().size() == before + 1; }, "the run in the history"));
     const RoutineRun& newest = history->runs().first();
