@@ -218,6 +218,21 @@ qint64 pump(Window wantDamageOf, int timeoutMs, qint64* area = nullptr)
     }
 }
 
+// One key pressed and let go through XTest, with Control held when asked,
+// and the events it brings handled.
+void pressKey(Display* d, KeySym symbol, bool control)
+{
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    if (control)
+        XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), False, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+    XFlush(d);
+    pump(0, 15);
+}
+
 void quiet(Client& client, int ms)
 {
     pump(0, ms);
@@ -449,17 +464,7 @@ void ExchangeProcessorTime(benchmark::State& state)
         pump(0, 2000);
     }
     Display* d = session->display;
-    const auto press = [d](KeySym symbol, bool control = false) {
-        const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
-        if (control)
-            XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), True, CurrentTime);
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), False, CurrentTime);
-        if (control)
-            XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
-        XFlush(d);
-        pump(0, 15);
-    };
+    const auto press = [d](KeySym symbol, bool control = false) { pressKey(d, symbol, control); };
     constexpr qint64 afterMs = 4000;
     constexpr int rounds = 5;
     std::vector<double> exchanges;
@@ -604,17 +609,7 @@ void FilmPastedAndSent(benchmark::State& state)
         state.SkipWithError(failed.toUtf8().constData());
         return;
     }
-    const auto press = [d](KeySym symbol, bool control = false) {
-        const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
-        if (control)
-            XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), True, CurrentTime);
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, symbol), False, CurrentTime);
-        if (control)
-            XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
-        XFlush(d);
-        pump(0, 15);
-    };
+    const auto press = [d](KeySym symbol, bool control = false) { pressKey(d, symbol, control); };
     // Resident memory sampled every 20 ms over `ms`: the most seen.
     const auto watch = [&](int ms) {
         qint64 most = 0;
